@@ -1,0 +1,23 @@
+# kp_add_plugin(NAME SOURCES...): a plug-in library named exactly NAME (no prefix)
+# in plugins/, exporting REALPluginMain and nothing else.
+set(KP_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/exports.map)
+
+function(kp_add_plugin name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${KP_PLUGIN_OUTPUT}
+    RUNTIME_OUTPUT_DIRECTORY ${KP_PLUGIN_OUTPUT})
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+  else()
+    target_link_options(${name} PRIVATE -Wl,--version-script=${KP_EXPORTS_MAP} -fno-gnu-unique)
+    if(NOT KP_SANITIZE)
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${KP_EXPORTS_MAP})
+  endif()
+endfunction()
+
+# zlib, linked statically into the plug-in that uses it.
+find_library(KP_ZLIB_STATIC NAMES libz.a REQUIRED)

@@ -1,0 +1,143 @@
+// Loading plug-in libraries: dlopen on Linux, LoadLibrary on Windows.
+#include <atomic>
+#include <filesystem>
+
+#include "host.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace plughost {
+
+class Plugin {
+public:
+    std::string path;
+    bool privateCopy = false;
+    void *handle = nullptr;
+};
+
+namespace {
+
+using EntryPoint = void (*)(HostResolver);
+
+void *open_library(const std::string &path, std::string &error)
+{
+#if defined(_WIN32)
+    HMODULE m = LoadLibraryA(path.c_str());
+    if (m == nullptr)
+        error = "error " + std::to_string(GetLastError());
+    return reinterpret_cast<void *>(m);
+#else
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr)
+        error = dlerror();
+    return h;
+#endif
+}
+
+EntryPoint entry_point(void *library)
+{
+#if defined(_WIN32)
+    return reinterpret_cast<EntryPoint>(GetProcAddress(static_cast<HMODULE>(library), "REALPluginMain"));
+#else
+    return reinterpret_cast<EntryPoint>(dlsym(library, "REALPluginMain"));
+#endif
+}
+
+void close_library(void *library)
+{
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(library));
+#else
+    dlclose(library);
+#endif
+}
+
+unsigned long process_id()
+{
+#if defined(_WIN32)
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+std::string private_copy(const std::string &path)
+{
+    static std::atomic<int> serial{0};
+    fs::path from(path);
+    fs::path to = fs::temp_directory_path() /
+                  ("kp-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + "-" +
+                   from.filename().string());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    return to.string();
+}
+
+} // namespace
+
+Host::Host() = default;
+Host::~Host() = default;
+
+Plugin &Host::load(const std::string &path, bool privateCopy)
+{
+    auto plugin = std::make_unique<Plugin>();
+    plugin->privateCopy = privateCopy;
+    plugin->path = privateCopy ? private_copy(path) : path;
+    std::string error;
+    plugin->handle = open_library(plugin->path, error);
+    if (plugin->handle == nullptr)
+        throw std::runtime_error("cannot load " + path + ": " + error);
+    EntryPoint entry = entry_point(plugin->handle);
+    if (entry == nullptr)
+        throw std::runtime_error(path + " does not export REALPluginMain");
+    loadingPlugin_ = plugin->path;
+    entry(resolver());
+    loadingPlugin_.clear();
+    plugins_.push_back(std::move(plugin));
+    return *plugins_.back();
+}
+
+void Host::unload(Plugin &plugin)
+{
+    std::erase_if(classes_, [&](const RegisteredClass &c) { return c.plugin == plugin.path; });
+    close_library(plugin.handle);
+    if (plugin.privateCopy) {
+        std::error_code ignored;
+        fs::remove(plugin.path, ignored);
+    }
+    std::erase_if(plugins_, [&](const std::unique_ptr<Plugin> &p) { return p.get() == &plugin; });
+}
+
+static fs::path program_path()
+{
+#if defined(_WIN32)
+    char buffer[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return fs::path(std::string(buffer, n));
+#else
+    return fs::read_symlink("/proc/self/exe");
+#endif
+}
+
+std::string plugin_dir()
+{
+    return (program_path().parent_path().parent_path() / "plugins").string();
+}
+
+std::string plugin_path(const std::string &name)
+{
+#if defined(_WIN32)
+    const char *suffix = ".dll";
+#else
+    const char *suffix = ".so";
+#endif
+    return (fs::path(plugin_dir()) / (name + suffix)).string();
+}
+
+} // namespace plughost

@@ -1,0 +1,124 @@
+// The host's own contract: accounting, the resolver, declarations and channels.
+#include <gtest/gtest.h>
+
+#include "host_fixture.h"
+
+using namespace plughost;
+
+using HostAccounting = HostTest;
+
+TEST_F(HostAccounting, StringsBalanceWhenEveryReferenceIsGivenBack)
+{
+    {
+        String s = host.string("abc");
+        String t = s;
+        EXPECT_EQ(host.references(s.get()), 2);
+        EXPECT_EQ(t.view(), "abc");
+    }
+    EXPECT_EQ(host.live_strings(), 0u);
+}
+
+TEST_F(HostAccounting, ReleaseBelowZeroIsAViolation)
+{
+    HostString raw = host.string("x").release();
+    host.unlock(raw);
+    host.unlock(raw);
+    ASSERT_EQ(host.violations().size(), 1u);
+    host.reset();
+}
+
+TEST_F(HostAccounting, WritesOutsideAStringAreCaught)
+{
+    HostString s = host.build_string(nullptr, 4);
+    reinterpret_cast<char *>(s->storage)[0] = 'x'; // the byte before the text
+    host.unlock(s);
+    EXPECT_EQ(host.violations().size(), 1u);
+    HostString t = host.build_string(nullptr, 4);
+    t->length = 5;
+    host.unlock(t);
+    EXPECT_EQ(host.violations().size(), 2u);
+    host.reset();
+}
+
+TEST_F(HostAccounting, NilLocksAndUnlocksDoNothing)
+{
+    host.lock(kNilString);
+    host.unlock(kNilString);
+    host.lock(kNilObject);
+    host.unlock(kNilObject);
+    EXPECT_TRUE(host.violations().empty());
+}
+
+TEST_F(HostAccounting, ObjectsAreFreedAtTheirLastRelease)
+{
+    Object block = host.memory_block(16);
+    {
+        Object again = block;
+        EXPECT_EQ(host.references(block.get()), 2);
+    }
+    EXPECT_EQ(host.references(block.get()), 1);
+    block = Object();
+    EXPECT_EQ(host.live_objects(), 0u);
+}
+
+using HostResolverTest = HostTest;
+
+TEST_F(HostResolverTest, LogsEveryNameAndLacksWhatItIsToldToLack)
+{
+    HostResolver resolve = resolver();
+    EXPECT_NE(resolve("REALBuildString"), nullptr);
+    host.remove_service("REALBuildString");
+    EXPECT_EQ(resolve("REALBuildString"), nullptr);
+    host.restore_service("REALBuildString");
+    EXPECT_NE(resolve("REALBuildString"), nullptr);
+    EXPECT_EQ(resolve("NoSuchService"), nullptr);
+    EXPECT_EQ(host.resolver_log(),
+              (std::vector<std::string>{"REALBuildString", "REALBuildString", "REALBuildString", "NoSuchService"}));
+}
+
+TEST(Declarations, ParseNamesParametersAndResult)
+{
+    struct Case {
+        const char *text;
+        const char *name;
+        std::vector<std::string> params;
+        const char *result;
+    } cases[] = {
+        {"Close", "Close", {}, ""},
+        {"Constructor()", "Constructor", {}, ""},
+        {"Read(count as Integer) as String", "Read", {"Integer"}, "String"},
+        {"Seek(offset as Integer,relative as Boolean)", "Seek", {"Integer", "Boolean"}, ""},
+        {"Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)", "Constructor",
+         {"Boolean", "IStreamWriter", "IStreamReader"}, ""},
+    };
+    for (const Case &c : cases) {
+        Declaration d = Declaration::parse(c.text);
+        EXPECT_EQ(d.name, c.name) << c.text;
+        EXPECT_EQ(d.paramTypes, c.params) << c.text;
+        EXPECT_EQ(d.resultType, c.result) << c.text;
+    }
+    EXPECT_EQ(kind_of_type("IStreamWriter"), Kind::Object);
+    EXPECT_EQ(kind_of_type("Integer"), Kind::Integer);
+}
+
+using HostChannels = HostTest;
+
+TEST_F(HostChannels, ScriptedReaderAnswersInBlocksAndFailsOnCue)
+{
+    Object reader = host.make<ScriptedReader>("abcdefgh");
+    auto *r = reader.as<ScriptedReader>();
+    r->blockSizes = {3};
+    r->failAtCall = 3;
+    auto lookup = service<GetInterfaceRoutineFn>("GetInterfaceRoutine");
+    auto read = reinterpret_cast<ReadRoutine>(lookup(reader.get(), "IStreamReader", "Read"));
+    auto lastError = reinterpret_cast<LastErrorRoutine>(lookup(reader.get(), "IStreamReader", "LastError"));
+    EXPECT_EQ(lookup(reader.get(), "IStreamWriter", "Read"), nullptr);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(lastError, nullptr);
+    EXPECT_EQ(String::adopt(read(reader.get(), 100)).view(), "abc");
+    EXPECT_EQ(lastError(reader.get()), 0);
+    EXPECT_EQ(String::adopt(read(reader.get(), 2)).view(), "de");
+    EXPECT_EQ(String::adopt(read(reader.get(), 100)).view(), "");
+    EXPECT_EQ(lastError(reader.get()), 5);
+    EXPECT_EQ(r->readCounts, (std::vector<int32_t>{100, 2, 100}));
+}
