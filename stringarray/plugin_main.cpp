@@ -1,0 +1,65 @@
+// KpStringArray's class description and entry point.
+#include "class_registry.h"
+#include "host_services.h"
+#include "string_array.h"
+
+template <class Handler>
+static PluginRoutine routine(Handler *handler)
+{
+    return reinterpret_cast<PluginRoutine>(handler);
+}
+
+static MethodDescription stringArrayMethods[] = {
+    {routine(sa_construct), nullptr, "Constructor()", kDescriptionFlags},
+    {routine(sa_construct_with_grow_rate), nullptr, "Constructor(growRate as Integer)", kDescriptionFlags},
+    {routine(sa_append), nullptr, "Append(item as String)", kDescriptionFlags},
+    {routine(sa_insert), nullptr, "Insert(where as Integer,item as String)", kDescriptionFlags},
+    {routine(sa_remove), nullptr, "Remove(where as Integer)", kDescriptionFlags},
+    {routine(sa_remove_run), nullptr, "Remove(where as Integer,count as Integer)", kDescriptionFlags},
+    {routine(sa_resize), nullptr, "Resize(newCount as Integer)", kDescriptionFlags},
+    {routine(sa_swap), nullptr, "Swap(elementA as Integer,elementB as Integer)", kDescriptionFlags},
+    {routine(sa_item), routine(sa_set_item), "Item(n as Integer) as String", kDescriptionFlags},
+    {routine(sa_sort), nullptr, "Sort(ascending as Boolean)", kDescriptionFlags},
+    {routine(sa_has_next), nullptr, "HasNext() as Boolean", kDescriptionFlags},
+    {routine(sa_get_next), nullptr, "GetNext() as String", kDescriptionFlags},
+    {routine(sa_move_first), nullptr, "MoveFirst()", kDescriptionFlags},
+    {routine(sa_add_items), nullptr, "AddItems(iter as IStringIterator)", kDescriptionFlags},
+    {routine(sa_count), nullptr, "Count() as Integer", kDescriptionFlags},
+    {routine(sa_peek_next), nullptr, "PeekNext() as String", kDescriptionFlags},
+};
+
+// Writable: the host stores the instance offset here, and the entry point sets the
+// flags and, for older hosts, swaps in the short method table.
+ClassDescription stringArrayClass = {
+    .version = kClassDescriptionVersion,
+    .className = "StringArray",
+    .reserved2 = 0,
+    .instanceSize = sizeof(StringArrayData),
+    .instanceOffset = 0,
+    .constructor = sa_init,
+    .destructor = sa_destroy,
+    .properties = nullptr,
+    .propertyCount = 0,
+    .methods = stringArrayMethods,
+    .methodCount = sizeof stringArrayMethods / sizeof stringArrayMethods[0],
+    .reserved11 = {},
+    .interfaces = "IStringIterator",
+    .reserved16 = {},
+    .flags = 0,
+    .reserved21 = {},
+};
+
+// The string services are looked up before the version test, so they are in place
+// even in a host too old to register the class.
+PLUGIN_EXPORT void REALPluginMain(HostResolver resolver)
+{
+    host_start(resolver);
+    host_resolve(host_services.lockString, "REALLockString");
+    host_resolve(host_services.unlockString, "REALUnlockString");
+    host_resolve(host_services.stringStrCompare, "StringStrCompare");
+    if (host_version_below(kFirstRegisteringVersion))
+        return;
+    ClassDescription *const classes[] = {&stringArrayClass};
+    flag_classes(classes, 1);
+    register_class(&stringArrayClass);
+}

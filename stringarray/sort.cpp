@@ -1,0 +1,125 @@
+// Sorting the items in place by the host's string comparison.
+//
+// A quicksort about the item in the middle slot, with Hoare's two scans. Three
+// guards keep it sound whatever the comparison answers, and leave the comparisons
+// made and the order reached unchanged for a consistent order:
+//  - the scans stop at the ends of the range, so a comparison that contradicts
+//    itself can misplace items but never reach past them;
+//  - it recurses into the smaller part and loops over the larger, so the stack
+//    stays logarithmic (the parts are disjoint: the order of work changes nothing);
+//  - a range still unsorted after about 4·log2(count) levels of partitioning, or
+//    one that a contradictory comparison failed to split, is finished by heapsort,
+//    so no input makes the sort quadratic.
+#include <bit>
+#include <utility>
+
+#include "host_services.h"
+#include "string_array.h"
+
+namespace {
+
+constexpr int32_t kAscending = -1;
+constexpr int32_t kDescending = +1;
+constexpr PluginInteger kCompareMode = 1;
+
+struct Order {
+    HostString *items;
+    int32_t direction;
+
+    // True when a belongs before b: the comparison answers exactly the direction.
+    bool before(HostString a, HostString b) const
+    {
+        return StringStrCompare(a, b, kCompareMode) == direction;
+    }
+};
+
+// Where the scans of one partition stopped: [lo, j] and [i, hi] are left to sort.
+struct Split {
+    int32_t i;
+    int32_t j;
+};
+
+Split partition(const Order &order, int32_t lo, int32_t hi)
+{
+    HostString *items = order.items;
+    HostString pivot = items[lo + (hi - lo) / 2]; // the handle, wherever exchanges move it
+    int32_t i = lo;
+    int32_t j = hi;
+    while (i <= j) {
+        while (i <= hi && order.before(items[i], pivot))
+            ++i;
+        while (j >= lo && order.before(pivot, items[j]))
+            --j;
+        if (j < i)
+            break;
+        if (i != j)
+            std::swap(items[i], items[j]);
+        ++i;
+        --j;
+    }
+    return {i, j};
+}
+
+void sift_down(const Order &order, HostString *heap, int64_t root, int64_t size)
+{
+    for (int64_t child; (child = 2 * root + 1) < size; root = child) {
+        if (child + 1 < size && order.before(heap[child], heap[child + 1]))
+            ++child;
+        if (!order.before(heap[root], heap[child]))
+            return;
+        std::swap(heap[root], heap[child]);
+    }
+}
+
+void heap_sort(const Order &order, int32_t lo, int32_t hi)
+{
+    HostString *heap = order.items + lo;
+    int64_t size = static_cast<int64_t>(hi) - lo + 1;
+    for (int64_t root = size / 2; root-- > 0;)
+        sift_down(order, heap, root, size);
+    for (int64_t end = size - 1; end > 0; --end) {
+        std::swap(heap[0], heap[end]);
+        sift_down(order, heap, 0, end);
+    }
+}
+
+void sort_range(const Order &order, int32_t lo, int32_t hi, int levelsLeft)
+{
+    while (lo < hi) {
+        if (levelsLeft == 0) {
+            heap_sort(order, lo, hi);
+            return;
+        }
+        --levelsLeft;
+        Split split = partition(order, lo, hi);
+        if (split.j >= hi || split.i <= lo) { // no split: only a contradictory comparison
+            heap_sort(order, lo, hi);
+            return;
+        }
+        if (split.j - lo < hi - split.i) {
+            sort_range(order, lo, split.j, levelsLeft);
+            lo = split.i;
+        } else {
+            sort_range(order, split.i, hi, levelsLeft);
+            hi = split.j;
+        }
+    }
+}
+
+} // namespace
+
+void sa_sort_range(StringArrayData *array, int32_t direction, int32_t lo, int32_t hi)
+{
+    if (lo >= hi)
+        return;
+    auto length = static_cast<uint32_t>(hi - lo) + 1;
+    sort_range({array->items, direction}, lo, hi, 4 * std::bit_width(length));
+}
+
+void sa_sort(HostObject object, PluginBoolean ascending)
+{
+    StringArrayData *a = sa_data(object);
+    if (a->count <= 1)
+        return;
+    sa_sort_range(a, ascending ? kAscending : kDescending, 0, a->count - 1);
+}
