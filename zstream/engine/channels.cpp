@@ -1,0 +1,72 @@
+// The I/O channels: a C file, or host reader and writer objects.
+#include <climits>
+#include <cstring>
+
+#include "engine_internal.h"
+#include "host_services.h"
+
+namespace {
+
+// Error code of a reader answer the engine cannot take: one longer than asked for
+// (it would overrun the destination) or of negative length.
+constexpr uint16_t kUnusableAnswer = 0xffff;
+
+} // namespace
+
+// A failed fread is reported only by a read that delivered nothing.
+uint16_t cs_file_read(CompressedStream *stream, unsigned char *destination, uint32_t *count)
+{
+    const size_t n = fread(destination, 1, *count, stream->file);
+    *count = static_cast<uint32_t>(n);
+    if (n != 0)
+        return 0;
+    return ferror(stream->file) != 0 ? 1 : 0;
+}
+
+// The reader's LastError is asked after every Read; its low 16 bits are the
+// channel's error code. An unusable answer delivers nothing and is an error.
+uint16_t cs_object_read(CompressedStream *stream, unsigned char *destination, uint32_t *count)
+{
+    const PluginInteger wanted = *count > INT32_MAX ? INT32_MAX : static_cast<PluginInteger>(*count);
+    HostString answer = stream->readRoutine(stream->reader, wanted); // owned here
+    uint16_t error = static_cast<uint16_t>(stream->lastErrorRoutine(stream->reader));
+    const PluginInteger n = hs_length(answer);
+    if (n < 0 || n > wanted) {
+        *count = 0;
+        error = kUnusableAnswer;
+    } else {
+        memcpy(destination, hs_text(answer), static_cast<size_t>(n));
+        *count = static_cast<uint32_t>(n);
+        stream->delivered += static_cast<uint32_t>(n);
+    }
+    REALUnlockString(answer);
+    return error;
+}
+
+int32_t cs_file_write(CompressedStream *stream, const unsigned char *bytes, uint32_t count)
+{
+    return static_cast<int32_t>(fwrite(bytes, 1, count, stream->file));
+}
+
+// The writer object gets one host string per block, released once it returns. A
+// writer cannot report a short write; a block the host could not make a string
+// of is not written, and counts as a failed write.
+int32_t cs_object_write(CompressedStream *stream, const unsigned char *bytes, uint32_t count)
+{
+    HostString block = REALBuildString(bytes, static_cast<PluginInteger>(count)); // owned here
+    if (block == nullptr && count != 0)
+        return 0;
+    stream->writeRoutine(stream->writer, block);
+    REALUnlockString(block);
+    return static_cast<int32_t>(count);
+}
+
+int32_t cs_file_seek(CompressedStream *stream, int32_t offset)
+{
+    return fseek(stream->file, offset, SEEK_SET) == 0 ? 0 : -1;
+}
+
+int32_t cs_no_seek(CompressedStream *, int32_t)
+{
+    return -1;
+}

@@ -1,0 +1,90 @@
+// The compressed stream beneath the stream classes.
+//
+// A CompressedStream either reads gzip data from a source and delivers uncompressed
+// bytes, or takes uncompressed bytes and emits one gzip member (or bare deflate
+// data) to a sink. All I/O goes through three channel routines chosen once by
+// cs_open: over a C file, or over host reader and writer objects.
+//
+// Ownership: the stream owns its buffers, its zlib state and its file. It borrows
+// the reader and writer objects and their routines; the caller keeps a host
+// reference on each object for as long as the stream lives. Host strings made by
+// the channels are released before the channel returns.
+//
+// Counts and positions are 32-bit on every platform; results are zlib codes
+// (Z_OK, Z_STREAM_END, Z_ERRNO, ...), counts, or -1.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include <zlib.h>
+
+#include "plugin_abi.h"
+
+struct CompressedStream;
+
+// (stream, bytes, count) -> number of bytes written.
+typedef int32_t (*CsWriteChannel)(CompressedStream *stream, const unsigned char *bytes, uint32_t count);
+// (stream, absolute input offset) -> 0 on success, negative on failure.
+typedef int32_t (*CsSeekChannel)(CompressedStream *stream, int32_t offset);
+// (stream, destination, count wanted in / delivered out) -> error code, 0 for none.
+typedef uint16_t (*CsReadChannel)(CompressedStream *stream, unsigned char *destination, uint32_t *count);
+
+struct CompressedStream {
+    z_stream zstream;           // deflate (writing) or inflate (reading) state
+    int32_t status;             // zlib code of the last engine step
+    int32_t inputEnded;         // reading: the read channel has run dry
+    FILE *file;                 // the file opened when no channel object is used
+    unsigned char *inputBuffer; // reading: look-ahead input; writing: zero fill for seeks
+    unsigned char *outputBuffer; // writing: output for the channel; reading: skip scratch
+    uint32_t crc;               // CRC-32 of the current member (reading) or of all input (writing)
+    int32_t passThrough;        // reading: bytes are delivered unchanged
+    char mode;                  // 'r' or 'w'
+    int32_t startOffset;        // reading: input offset of the first member's deflate data
+    HostObject writer;          // borrowed
+    HostObject reader;          // borrowed
+    CsWriteChannel writeChannel;
+    CsSeekChannel seekChannel;
+    CsReadChannel readChannel;
+    WriteRoutine writeRoutine;
+    ReadRoutine readRoutine;
+    LastErrorRoutine lastErrorRoutine;
+    uint32_t delivered;         // reading from an object: bytes its Read has delivered
+    uint8_t noFraming;          // writing: neither gzip header nor trailer
+    // Reading: the input was passed through from its first byte, so positions are
+    // input offsets and seeking moves the seek channel. Input that began with a
+    // gzip member keeps uncompressed positions even once later bytes pass through.
+    int32_t passThroughFromStart;
+};
+
+// A new stream, or null. path and mode must not be null; mode is an fopen mode
+// ("rb", "wb") in which a digit sets the compression level and 'f' or 'h' the
+// strategy. A writing stream uses `writer` with `writeRoutine` when writer is not
+// nil, else the file at path; a reading stream uses `reader` with its "Read" and
+// "LastError" routines under readerInterface when reader is not nil, else the
+// file. The objects are borrowed. framing: a writing stream emits a gzip header
+// and trailer; reading streams always accept gzip framing.
+CompressedStream *cs_open(const char *path, const char *mode, HostObject writer, HostObject reader,
+                          const char *readerInterface, PluginRoutine writeRoutine, uint8_t framing);
+
+// Frees the stream and everything it owns. Answers the stream's negative status,
+// else Z_ERRNO when closing the file failed, else deflateEnd's or inflateEnd's result.
+int32_t cs_destroy(CompressedStream *stream);
+
+// Reading.
+int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count);
+int32_t cs_eof(CompressedStream *stream);
+int32_t cs_rewind(CompressedStream *stream);
+
+// Both directions: the new uncompressed position, or -1. whence: SEEK_SET or SEEK_CUR.
+int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence);
+int32_t cs_tell(CompressedStream *stream);
+
+// Writing.
+int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
+int32_t cs_flush(CompressedStream *stream, int32_t flush);
+
+// Finishes a writing stream (its statistics go to the out-values and its trailer to
+// the sink), then destroys the stream, which must not be used afterwards.
+int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t *compressedSize,
+                 uint32_t *crc);

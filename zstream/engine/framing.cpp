@@ -1,0 +1,178 @@
+// Gzip member framing: the header and trailer as written, the byte source through
+// which headers and trailers are read, the header check and the end of a member.
+#include <cstring>
+
+#include "engine_internal.h"
+
+namespace {
+
+constexpr unsigned char kMagic1 = 0x1f;
+constexpr unsigned char kMagic2 = 0x8b;
+constexpr int kMethodDeflate = 8;
+constexpr int kOsCode = 0x0b;
+
+constexpr int kFlagHeaderCrc = 0x02;
+constexpr int kFlagExtra = 0x04;
+constexpr int kFlagName = 0x08;
+constexpr int kFlagComment = 0x10;
+constexpr int kFlagsReserved = 0xe0;
+
+// Makes at least `wanted` unread bytes available, fewer only when the input ends.
+// The unread bytes stay at the start of the buffer across refills, so a byte the
+// magic test has looked at is still there to be delivered.
+uint32_t cs_look_ahead(CompressedStream *stream, uint32_t wanted)
+{
+    while (stream->zstream.avail_in < wanted && !stream->inputEnded)
+        cs_refill(stream);
+    return stream->zstream.avail_in;
+}
+
+void cs_skip_bytes(CompressedStream *stream, int count)
+{
+    for (int i = 0; i < count && cs_next_byte(stream) != -1; ++i) {
+    }
+}
+
+void cs_skip_zero_terminated(CompressedStream *stream)
+{
+    for (int c = cs_next_byte(stream); c != 0 && c != -1; c = cs_next_byte(stream)) {
+    }
+}
+
+// The magic test. Bytes that are not the magic stay unread for whatever reads
+// next: pass-through delivery, or inflate when the input ends after the first
+// magic byte. Answers true when the magic was there and has been consumed. A
+// failed channel keeps its Z_ERRNO: a failure is never taken for the end of input.
+bool cs_read_magic(CompressedStream *stream)
+{
+    z_stream &z = stream->zstream;
+    if (cs_look_ahead(stream, 1) != 0 && z.next_in[0] == kMagic1)
+        cs_look_ahead(stream, 2);
+    const uint32_t available = z.avail_in;
+    if (available >= 2 && z.next_in[0] == kMagic1 && z.next_in[1] == kMagic2) {
+        z.next_in += 2;
+        z.avail_in -= 2;
+        return true;
+    }
+    if (available != 0 && (z.next_in[0] != kMagic1 || available >= 2))
+        stream->passThrough = 1;
+    if (stream->status != Z_ERRNO)
+        stream->status = available != 0 ? Z_OK : Z_STREAM_END;
+    return false;
+}
+
+} // namespace
+
+void cs_write_header(CompressedStream *stream)
+{
+    static const unsigned char header[10] = {kMagic1, kMagic2, kMethodDeflate, 0, 0, 0, 0, 0, 0, kOsCode};
+    stream->writeChannel(stream, header, sizeof header); // a short write shows at the trailer's end
+}
+
+void cs_put_u32le(CompressedStream *stream, uint32_t value)
+{
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value & 0xff),
+        static_cast<unsigned char>((value >> 8) & 0xff),
+        static_cast<unsigned char>((value >> 16) & 0xff),
+        static_cast<unsigned char>(value >> 24),
+    };
+    stream->writeChannel(stream, bytes, sizeof bytes);
+}
+
+// Reads more input after the unread bytes, which move to the start of the buffer
+// first. A refill that delivers nothing ends the input; when the channel also
+// reports an error, status becomes Z_ERRNO. Answers the count delivered.
+uint32_t cs_refill(CompressedStream *stream)
+{
+    z_stream &z = stream->zstream;
+    if (z.avail_in != 0 && z.next_in != stream->inputBuffer)
+        memmove(stream->inputBuffer, z.next_in, z.avail_in);
+    z.next_in = stream->inputBuffer;
+    uint32_t count = kBufferSize - z.avail_in;
+    const uint16_t error = stream->readChannel(stream, stream->inputBuffer + z.avail_in, &count);
+    if (count == 0) {
+        stream->inputEnded = 1;
+        if (error != 0)
+            stream->status = Z_ERRNO;
+    }
+    z.avail_in += count;
+    return count;
+}
+
+int32_t cs_next_byte(CompressedStream *stream)
+{
+    if (stream->inputEnded)
+        return -1;
+    if (stream->zstream.avail_in == 0 && cs_refill(stream) == 0)
+        return -1;
+    stream->zstream.avail_in--;
+    return *stream->zstream.next_in++;
+}
+
+uint32_t cs_get_u32le(CompressedStream *stream)
+{
+    uint32_t value = 0;
+    int32_t byte = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        byte = cs_next_byte(stream);
+        value += static_cast<uint32_t>(byte) << shift;
+    }
+    if (byte == -1)
+        stream->status = Z_DATA_ERROR;
+    return value;
+}
+
+void cs_read_header(CompressedStream *stream)
+{
+    if (!cs_read_magic(stream))
+        return;
+    const int method = cs_next_byte(stream);
+    const int flags = cs_next_byte(stream);
+    if (method != kMethodDeflate || (flags & kFlagsReserved) != 0) {
+        stream->status = Z_DATA_ERROR;
+        return;
+    }
+    cs_skip_bytes(stream, 6); // modification time, extra flags, operating system
+    if (flags & kFlagExtra) {
+        const int low = cs_next_byte(stream);
+        const int length = low + 256 * cs_next_byte(stream);
+        cs_skip_bytes(stream, length);
+    }
+    if (flags & kFlagName)
+        cs_skip_zero_terminated(stream);
+    if (flags & kFlagComment)
+        cs_skip_zero_terminated(stream);
+    if (flags & kFlagHeaderCrc)
+        cs_skip_bytes(stream, 2);
+    stream->status = stream->inputEnded ? Z_DATA_ERROR : Z_OK; // ended inside the header
+}
+
+void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsigned char *to)
+{
+    if (to != from)
+        stream->crc = static_cast<uint32_t>(crc32(stream->crc, from, static_cast<uInt>(to - from)));
+}
+
+// Run when inflate has finished a member: check its trailer, then look for what
+// follows. Input that ends inside the trailer is a data error, not an end.
+void cs_end_member(CompressedStream *stream, const unsigned char *unfolded)
+{
+    cs_fold_crc(stream, unfolded, stream->zstream.next_out);
+    if (cs_get_u32le(stream) != stream->crc || stream->status == Z_DATA_ERROR) {
+        stream->status = Z_DATA_ERROR;
+        return;
+    }
+    cs_get_u32le(stream); // the size is not checked
+    if (stream->status == Z_DATA_ERROR)
+        return;
+    cs_read_header(stream);
+    if (stream->status == Z_OK) {
+        const uLong totalIn = stream->zstream.total_in;
+        const uLong totalOut = stream->zstream.total_out;
+        inflateReset(&stream->zstream);
+        stream->zstream.total_in = totalIn;
+        stream->zstream.total_out = totalOut;
+        stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    }
+}

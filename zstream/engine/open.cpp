@@ -1,0 +1,156 @@
+// Opening and destroying a stream: the mode scan, the zlib state, the channels.
+#include <cstdlib>
+
+#include "engine_internal.h"
+#include "host_services.h"
+
+namespace {
+
+constexpr int kWindowBits = -15; // raw deflate: no zlib header, no Adler-32
+constexpr int kMemoryLevel = 8;
+constexpr size_t kFopenModeRoom = 80; // terminating zero included
+
+struct OpenMode {
+    char mode = 0; // 'r', 'w', or none
+    int level = Z_DEFAULT_COMPRESSION;
+    int strategy = Z_DEFAULT_STRATEGY;
+    char fopenMode[kFopenModeRoom] = {};
+};
+
+// Splits a mode text into direction, compression level, strategy and the text for
+// fopen. Refuses a text whose copied characters do not fit the fopen mode.
+bool cs_scan_mode(const char *text, OpenMode *open)
+{
+    size_t length = 0;
+    for (const char *p = text;; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            open->level = c - '0';
+        } else if (c == 'f') {
+            open->strategy = Z_FILTERED;
+        } else if (c == 'h') {
+            open->strategy = Z_HUFFMAN_ONLY;
+        } else {
+            if (c == 'r')
+                open->mode = 'r';
+            else if (c == 'w' || c == 'a')
+                open->mode = 'w';
+            if (length == kFopenModeRoom)
+                return false;
+            open->fopenMode[length++] = c;
+            if (c == '\0')
+                return true;
+        }
+    }
+}
+
+bool cs_init_writing(CompressedStream *stream, const OpenMode &open)
+{
+    const int err = deflateInit2_(&stream->zstream, open.level, Z_DEFLATED, kWindowBits, kMemoryLevel,
+                                  open.strategy, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
+    stream->outputBuffer = static_cast<unsigned char *>(malloc(kBufferSize));
+    stream->zstream.next_out = stream->outputBuffer;
+    return err == Z_OK && stream->outputBuffer != nullptr;
+}
+
+bool cs_init_reading(CompressedStream *stream)
+{
+    stream->inputBuffer = static_cast<unsigned char *>(malloc(kBufferSize));
+    stream->zstream.next_in = stream->inputBuffer;
+    const int err = inflateInit2_(&stream->zstream, kWindowBits, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
+    return err == Z_OK && stream->inputBuffer != nullptr;
+}
+
+// The engine never calls a nil routine: a channel object without the routines it
+// needs gives no stream.
+bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMode &open, HostObject writer,
+                        HostObject reader, const char *readerInterface, PluginRoutine writeRoutine)
+{
+    if (stream->mode == 'w' && writer != nullptr) {
+        stream->writeChannel = cs_object_write;
+        stream->seekChannel = cs_no_seek;
+        stream->writer = writer;
+        stream->writeRoutine = host_routine<WriteRoutine>(writeRoutine);
+        return stream->writeRoutine != nullptr;
+    }
+    if (stream->mode == 'r' && reader != nullptr) {
+        stream->readChannel = cs_object_read;
+        stream->seekChannel = cs_no_seek;
+        stream->delivered = 0;
+        stream->reader = reader;
+        stream->readRoutine = host_routine<ReadRoutine>(GetInterfaceRoutine(reader, readerInterface, "Read"));
+        stream->lastErrorRoutine =
+            host_routine<LastErrorRoutine>(GetInterfaceRoutine(reader, readerInterface, "LastError"));
+        return stream->readRoutine != nullptr && stream->lastErrorRoutine != nullptr;
+    }
+    if (stream->mode == 'w')
+        stream->writeChannel = cs_file_write;
+    else
+        stream->readChannel = cs_file_read;
+    stream->seekChannel = cs_file_seek;
+    stream->file = fopen(path, open.fopenMode);
+    return stream->file != nullptr;
+}
+
+// Reading streams consume the first member's header at open; startOffset is the
+// number of input bytes it took.
+void cs_start_reading(CompressedStream *stream)
+{
+    cs_read_header(stream);
+    const uint32_t consumed = stream->reader != nullptr ? stream->delivered
+                                                        : static_cast<uint32_t>(ftell(stream->file));
+    stream->startOffset = static_cast<int32_t>(consumed - stream->zstream.avail_in);
+    stream->passThroughFromStart = stream->passThrough;
+}
+
+} // namespace
+
+CompressedStream *cs_open(const char *path, const char *mode, HostObject writer, HostObject reader,
+                          const char *readerInterface, PluginRoutine writeRoutine, uint8_t framing)
+{
+    if (path == nullptr || mode == nullptr)
+        return nullptr;
+    auto *stream = static_cast<CompressedStream *>(malloc(sizeof(CompressedStream)));
+    if (stream == nullptr)
+        return nullptr;
+    *stream = CompressedStream{}; // every pointer, routine and count empty
+    stream->status = Z_OK;
+    stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    stream->noFraming = framing == 0;
+
+    OpenMode open;
+    if (!cs_scan_mode(mode, &open) || open.mode == 0) {
+        cs_destroy(stream);
+        return nullptr;
+    }
+    stream->mode = open.mode;
+    const bool ready = stream->mode == 'w' ? cs_init_writing(stream, open) : cs_init_reading(stream);
+    stream->zstream.avail_out = kBufferSize;
+    if (!ready || !cs_choose_channels(stream, path, open, writer, reader, readerInterface, writeRoutine)) {
+        cs_destroy(stream);
+        return nullptr;
+    }
+
+    if (stream->mode == 'r')
+        cs_start_reading(stream);
+    else if (!stream->noFraming)
+        cs_write_header(stream);
+    return stream;
+}
+
+int32_t cs_destroy(CompressedStream *stream)
+{
+    if (stream == nullptr)
+        return Z_STREAM_ERROR;
+    int32_t result = Z_OK;
+    if (stream->zstream.state != Z_NULL) // made by a successful deflateInit2_ / inflateInit2_
+        result = stream->mode == 'w' ? deflateEnd(&stream->zstream) : inflateEnd(&stream->zstream);
+    if (stream->file != nullptr && fclose(stream->file) != 0)
+        result = Z_ERRNO;
+    if (stream->status < 0)
+        result = stream->status;
+    free(stream->inputBuffer);
+    free(stream->outputBuffer);
+    free(stream);
+    return result;
+}

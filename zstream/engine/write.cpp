@@ -1,0 +1,126 @@
+// Writing: deflating into the output buffer, draining it, seeking forward with
+// zeros, and closing with the gzip trailer.
+#include <cstdlib>
+
+#include "engine_internal.h"
+
+namespace {
+
+// Hands the first `count` bytes of the output buffer to the write channel.
+bool cs_emit(CompressedStream *stream, uint32_t count)
+{
+    return stream->writeChannel(stream, stream->outputBuffer, count) == static_cast<int32_t>(count);
+}
+
+} // namespace
+
+// Deflates with `flush` until deflate has nothing more to give, handing every
+// piece of output to the write channel.
+int32_t cs_drain(CompressedStream *stream, int32_t flush)
+{
+    if (stream == nullptr || stream->mode != 'w')
+        return Z_STREAM_ERROR;
+    z_stream &z = stream->zstream;
+    z.avail_in = 0;
+    bool done = false;
+    for (;;) {
+        const uint32_t pending = kBufferSize - z.avail_out;
+        if (pending != 0) {
+            if (!cs_emit(stream, pending)) {
+                stream->status = Z_ERRNO;
+                return Z_ERRNO;
+            }
+            z.next_out = stream->outputBuffer;
+            z.avail_out = kBufferSize;
+        }
+        if (done)
+            break;
+        stream->status = deflate(&z, flush);
+        if (pending == 0 && stream->status == Z_BUF_ERROR)
+            stream->status = Z_OK; // a second flush in a row, nothing new to push
+        done = z.avail_out != 0 || stream->status == Z_STREAM_END;
+        if (stream->status != Z_OK && stream->status != Z_STREAM_END)
+            break;
+    }
+    return stream->status == Z_STREAM_END ? Z_OK : stream->status;
+}
+
+// Takes count bytes; a full output block goes to the channel only when deflate
+// needs room. The CRC-32 covers exactly what deflate took.
+int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count)
+{
+    if (stream == nullptr || stream->mode != 'w')
+        return Z_STREAM_ERROR;
+    z_stream &z = stream->zstream;
+    z.next_in = static_cast<const Bytef *>(bytes);
+    z.avail_in = count;
+    while (z.avail_in != 0) {
+        if (z.avail_out == 0) {
+            z.next_out = stream->outputBuffer;
+            if (!cs_emit(stream, kBufferSize)) {
+                stream->status = Z_ERRNO;
+                break;
+            }
+            z.avail_out = kBufferSize;
+        }
+        stream->status = deflate(&z, Z_NO_FLUSH);
+        if (stream->status != Z_OK)
+            break;
+    }
+    const uint32_t taken = count - z.avail_in;
+    const unsigned char *first = static_cast<const unsigned char *>(bytes);
+    cs_fold_crc(stream, first, first + taken);
+    return static_cast<int32_t>(taken);
+}
+
+int32_t cs_flush(CompressedStream *stream, int32_t flush)
+{
+    const int32_t err = cs_drain(stream, flush);
+    if (err != Z_OK)
+        return err;
+    if (stream->file != nullptr)
+        fflush(stream->file);
+    return stream->status == Z_STREAM_END ? Z_OK : stream->status;
+}
+
+// After cs_seek's common checks: forward only, by writing zero bytes.
+int32_t cs_seek_write(CompressedStream *stream, int32_t offset, int32_t whence)
+{
+    int64_t distance = offset;
+    if (whence == SEEK_SET)
+        distance -= cs_write_position(stream);
+    if (distance < 0)
+        return -1;
+    if (stream->inputBuffer == nullptr) {
+        stream->inputBuffer = static_cast<unsigned char *>(calloc(kBufferSize, 1));
+        if (stream->inputBuffer == nullptr)
+            return -1;
+    }
+    while (distance > 0) {
+        const uint32_t piece = distance < kBufferSize ? static_cast<uint32_t>(distance) : kBufferSize;
+        const int32_t n = cs_write(stream, stream->inputBuffer, piece);
+        if (n == 0)
+            return -1;
+        distance -= n;
+    }
+    return cs_write_position(stream);
+}
+
+int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t *compressedSize, uint32_t *crc)
+{
+    if (stream == nullptr)
+        return Z_STREAM_ERROR;
+    if (stream->mode == 'w') {
+        if (cs_drain(stream, Z_FINISH) != Z_OK)
+            return cs_destroy(stream);
+        const uint32_t totalIn = static_cast<uint32_t>(stream->zstream.total_in);
+        *uncompressedSize = totalIn;
+        *compressedSize = static_cast<uint32_t>(stream->zstream.total_out);
+        *crc = stream->crc;
+        if (!stream->noFraming) {
+            cs_put_u32le(stream, stream->crc);
+            cs_put_u32le(stream, totalIn);
+        }
+    }
+    return cs_destroy(stream);
+}
