@@ -44,7 +44,8 @@ void *open_library(const std::string &path, std::string &error)
 EntryPoint entry_point(void *library)
 {
 #if defined(_WIN32)
-    return reinterpret_cast<EntryPoint>(GetProcAddress(static_cast<HMODULE>(library), "REALPluginMain"));
+    FARPROC entry = GetProcAddress(static_cast<HMODULE>(library), "REALPluginMain");
+    return reinterpret_cast<EntryPoint>(reinterpret_cast<void (*)()>(entry));
 #else
     return reinterpret_cast<EntryPoint>(dlsym(library, "REALPluginMain"));
 #endif

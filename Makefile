@@ -1,0 +1,25 @@
+# The two commands a new user needs: `make demo` and `make test`. Both install the
+# Debian packages they need (scripts/packages).
+FLAVOURS := native asan linux32 win32
+
+.PHONY: all demo test bench fuzz clean $(FLAVOURS)
+
+all: native
+
+$(FLAVOURS):
+	@scripts/build $@
+
+demo:
+	@scripts/demo
+
+test:
+	@scripts/test $(FLAVOURS)
+
+bench:
+	@scripts/bench
+
+fuzz:
+	@scripts/fuzz
+
+clean:
+	rm -rf build
