@@ -70,7 +70,8 @@ int command_describe(int argc, char **argv)
             continue;
         }
         const auto &classes = plughost::host().classes();
-        printf("plug-in %s: %zu classes\n", name.c_str(), classes.size() - before);
+        size_t registered = classes.size() - before;
+        printf("plug-in %s: %zu class%s\n", name.c_str(), registered, registered == 1 ? "" : "es");
         for (size_t i = before; i < classes.size(); ++i) {
             printf("\n");
             print_class(classes[i]);
