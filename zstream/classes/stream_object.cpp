@@ -1,0 +1,84 @@
+// A stream object's life: the class entries, the open step and the buffer.
+#include "host_services.h"
+#include "zstream_data.h"
+
+void zs_ignore_block(HostObject, PluginInteger) {}
+
+void zs_init(HostObject object)
+{
+    ZStreamData *z = zs_data(object);
+    z->buffer = nullptr;
+    z->boundWriteBlock = zs_ignore_block;
+    z->closedUncompressedSize = 0;
+    z->closedCompressedSize = 0;
+    z->closedCRC = 0;
+}
+
+void zs_destroy(HostObject object)
+{
+    zs_close(object); // finishes an open writer while its channel object is still held
+    ZStreamData *z = zs_data(object);
+    REALUnlockObject(z->writer);
+    REALUnlockObject(z->reader);
+    REALUnlockObject(z->buffer);
+    REALUnlockObject(z->boundWriter);
+}
+
+// The buffer's data and size are fetched once, here; the block methods use them.
+// A host that could not make a block leaves the object without one: size 0.
+void zs_set_buffer(HostObject object, PluginWord, HostObject value)
+{
+    ZStreamData *z = zs_data(object);
+    REALUnlockObject(z->buffer);
+    if (value != nullptr)
+        REALLockObject(value);
+    else
+        value = newMemoryBlock(kDefaultBufferSize); // held by the reference it comes with
+    z->buffer = value;
+    z->bufferData = value ? static_cast<unsigned char *>(memoryBlockGetPtr(value)) : nullptr;
+    z->bufferSize = value ? memoryBlockGetSize(value) : 0;
+}
+
+HostObject zs_buffer(HostObject object)
+{
+    ZStreamData *z = zs_data(object);
+    REALLockObject(z->buffer);
+    return z->buffer;
+}
+
+static PluginRoutine write_routine(HostObject writer, const char *writerInterface, WriteLookup lookup)
+{
+    if (lookup == WriteLookup::ByMethod)
+        return REALLoadObjectMethod(writer, "Write(data as String)");
+    return GetInterfaceRoutine(writer, writerInterface, "Write");
+}
+
+void zs_open(HostObject object, HostObject folderItem, bool write, HostObject writer, HostObject reader,
+             const char *readerInterface, const char *writerInterface, HostObject buffer,
+             WriteLookup writeLookup, bool framing)
+{
+    ZStreamData *z = zs_data(object);
+    zs_set_buffer(object, 0, buffer);
+    z->lastError = 0;
+    z->stream = nullptr;
+
+    // Only a stream without a channel object for its direction goes to a file.
+    const bool needsPath = write ? writer == nullptr : reader == nullptr;
+    HostString path = needsPath ? REALpathFromFolderItem(folderItem) : nullptr;
+    z->writeMode = write;
+
+    PluginRoutine writeRoutine = nullptr;
+    if (writer != nullptr) {
+        writeRoutine = write_routine(writer, writerInterface, writeLookup);
+        REALLockObject(writer);
+    }
+    // The engine refuses a writer without a Write routine: the open then fails.
+    z->stream = cs_open(hs_text(path), write ? "wb" : "rb", writer, reader, readerInterface, writeRoutine,
+                        framing);
+    z->reader = reader;
+    z->writer = writer;
+    REALLockObject(reader);
+    if (z->stream == nullptr)
+        z->lastError = 1;
+    REALUnlockString(path);
+}

@@ -1,0 +1,105 @@
+// The instance record shared by ZStream, ZStreamReader and ZStreamWriter, the open
+// step every host-language constructor ends in, and the handlers of the three
+// classes.
+//
+// Ownership: the record owns its CompressedStream from the open step until Close.
+// It holds one host reference on each of `reader`, `writer`, `buffer` and
+// `boundWriter` (nil included), given back on replacement or in zs_destroy.
+// Arguments are borrowed; String and object results carry one reference for the
+// host.
+#pragma once
+
+#include <stdint.h>
+
+#include "class_registry.h"
+#include "compressed_stream.h"
+#include "plugin_abi.h"
+
+struct ZStreamData {
+    CompressedStream *stream;  // nil before the open step, after a failed open and after Close
+    int32_t lastError;         // what LastError() and ErrorValue report
+    uint8_t writeMode;         // opened with "wb"
+    HostObject reader;         // reader channel given to the constructor, or nil
+    HostObject writer;         // writer channel given to the constructor, or nil
+    HostObject buffer;         // the MemoryBlock for block transfer
+    unsigned char *bufferData; // the buffer's bytes, fetched when the buffer was set
+    int32_t bufferSize;        // the buffer's size, fetched when the buffer was set
+    HostObject boundWriter;    // the block writer bound by Bind, or nil
+    WriteBlockRoutine boundWriteBlock; // its WriteBlock, zs_ignore_block when unbound
+    uint32_t closedUncompressedSize;   // statistics handed out by cs_close
+    uint32_t closedCompressedSize;
+    uint32_t closedCRC;
+};
+
+#if INTPTR_MAX == INT32_MAX
+static_assert(sizeof(ZStreamData) == 52, "ZStreamData is thirteen 32-bit fields");
+#endif
+
+extern ClassDescription zstreamClass;
+extern ClassDescription zstreamReaderClass;
+extern ClassDescription zstreamWriterClass;
+
+// Every handler of the three classes finds its record through the ZStream
+// description: the host gives all three classes the same instance offset.
+inline ZStreamData *zs_data(HostObject object)
+{
+    return static_cast<ZStreamData *>(instance_data(object, &zstreamClass));
+}
+
+// Size of the MemoryBlock a stream object makes when it is given none.
+constexpr PluginInteger kDefaultBufferSize = 4096;
+
+// How the open step finds a writer's Write routine.
+enum class WriteLookup { ByInterface, ByMethod };
+
+// Class entries.
+void zs_init(HostObject object);
+void zs_destroy(HostObject object);
+
+// The open step. folderItem, writer, reader and buffer are borrowed (the record
+// takes references of its own); the interface names are static texts or nil.
+void zs_open(HostObject object, HostObject folderItem, bool write, HostObject writer, HostObject reader,
+             const char *readerInterface, const char *writerInterface, HostObject buffer,
+             WriteLookup writeLookup, bool framing);
+
+// The Buffer setter: nil installs a new default-sized MemoryBlock.
+void zs_set_buffer(HostObject object, PluginWord unused, HostObject value);
+void zs_ignore_block(HostObject object, PluginInteger count);
+
+// Shared methods and properties.
+void zs_write(HostObject object, HostString data);
+HostString zs_read(HostObject object, PluginInteger count);
+void zs_close(HostObject object);
+void zs_seek(HostObject object, PluginInteger offset, PluginBoolean relative);
+PluginInteger zs_last_error(HostObject object);
+PluginBoolean zs_eof(HostObject object);
+PluginInteger zs_position(HostObject object);
+HostObject zs_buffer(HostObject object);
+
+// What a read leaves in lastError: the stream's status, the end of the data
+// counting as no error. A read the engine refuses outright (a stream opened for
+// writing) reports Z_STREAM_ERROR rather than the untouched status.
+inline int32_t zs_read_status(const CompressedStream *stream, int32_t delivered)
+{
+    if (delivered == Z_STREAM_ERROR)
+        return Z_STREAM_ERROR;
+    return stream->status == Z_STREAM_END ? Z_OK : stream->status;
+}
+
+// Block reading and binding (ZStreamReader).
+PluginInteger zs_read_block(HostObject object);
+void zs_bind(HostObject object, HostObject writer);
+void zs_process_bound_block(HostObject object);
+
+// Block writing and statistics (ZStreamWriter).
+void zs_write_block(HostObject object, PluginInteger count);
+PluginInteger zs_crc(HostObject object);
+PluginInteger zs_compressed_size(HostObject object);
+PluginInteger zs_uncompressed_size(HostObject object);
+
+// A handler's address as the description records hold it.
+template <class Handler>
+PluginRoutine zs_routine(Handler *handler)
+{
+    return reinterpret_cast<PluginRoutine>(handler);
+}
