@@ -1,0 +1,78 @@
+// What the engine tests share: the engine bound to plughost's services, gzip data
+// made in-process with zlib, files, channel objects, and reading a stream dry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "compressed_stream.h"
+#include "host_fixture.h"
+
+// A stream that is destroyed unless the test closes it (cs_close(s.release(), ...)).
+struct StreamDestroyer {
+    void operator()(CompressedStream *stream) const { cs_destroy(stream); }
+};
+using Stream = std::unique_ptr<CompressedStream, StreamDestroyer>;
+
+// The engine's host binding, linked into the test program, bound to plughost the
+// way the plug-in's entry point binds it.
+class EngineTest : public HostTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A path in a folder of this test's own, removed afterwards.
+    std::string path(const std::string &name);
+    Stream open_file(const std::string &path, const char *mode = "rb", uint8_t framing = 1);
+    // Reading from `reader` (a ScriptedReader) under "IStreamReader".
+    Stream open_reader(const plughost::Object &reader);
+    // Writing to `writer` (a ScriptedWriter) through its "Write" routine.
+    Stream open_writer(const plughost::Object &writer, const char *mode = "wb", uint8_t framing = 1);
+
+private:
+    std::string folder_;
+};
+
+// ---- Data ---------------------------------------------------------------------
+
+std::string sample_text(size_t size);    // compressible
+std::string sample_random(size_t size);  // incompressible, fixed seed
+uint32_t crc_of(const std::string &data);
+
+std::string raw_deflate(const std::string &data, int level = Z_DEFAULT_COMPRESSION);
+// Inflates bare deflate data; false unless it is one complete deflate stream.
+bool raw_inflate(const std::string &compressed, std::string *data);
+// Decodes one gzip member with zlib's own gzip decoding (header, CRC, size checked);
+// false unless the whole input is exactly that member.
+bool gunzip_member(const std::string &member, std::string *data);
+
+// A gzip member put together by hand around raw deflate data.
+struct Member {
+    std::string data;
+    int method = 8;
+    int flags = 0;               // FTEXT 0x01, FHCRC 0x02, FEXTRA 0x04, FNAME 0x08, FCOMMENT 0x10
+    std::string extra = std::string("ex\0tra", 6);
+    std::string name = "name.txt";
+    std::string comment = "a comment";
+    uint32_t crcXor = 0;         // corrupts the trailer's CRC-32
+    uint32_t sizeXor = 0;        // corrupts the trailer's size
+    std::string bytes() const;
+    std::string header() const;
+};
+constexpr int kAllOptionalFields = 0x1f;
+
+// ---- Files and channels ---------------------------------------------------------
+
+void write_file(const std::string &path, const std::string &bytes);
+std::string read_file(const std::string &path);
+
+// ---- Reading a stream dry ---------------------------------------------------------
+
+struct ReadOutcome {
+    std::string data;  // every byte delivered
+    int32_t last = 0;  // the answer that stopped it: 0 at an end, -1 after an error
+    int32_t status = 0;
+    bool eof = false;
+};
+ReadOutcome read_all(CompressedStream *stream, uint32_t piece);

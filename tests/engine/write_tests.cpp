@@ -1,0 +1,310 @@
+// Writing: gzip members and bare deflate data to files and writer objects, the
+// statistics, flushing, forward seeks, and failing sinks.
+#include <vector>
+
+#include "channels.h"
+#include "engine_internal.h"
+#include "engine_support.h"
+
+using plughost::Object;
+using plughost::ScriptedWriter;
+
+namespace {
+
+const std::string kHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x0b", 10);
+
+struct Closed {
+    int32_t result = 1;
+    uint32_t uncompressedSize = 0xdeadbeef;
+    uint32_t compressedSize = 0xdeadbeef;
+    uint32_t crc = 0xdeadbeef;
+};
+
+Closed close_stream(Stream &stream)
+{
+    Closed closed;
+    closed.result = cs_close(stream.release(), &closed.uncompressedSize, &closed.compressedSize, &closed.crc);
+    return closed;
+}
+
+// Writes data in pieces of `piece` bytes.
+void write_in_pieces(CompressedStream *stream, const std::string &data, size_t piece)
+{
+    for (size_t at = 0; at < data.size(); at += piece) {
+        const size_t n = std::min(piece, data.size() - at);
+        ASSERT_EQ(cs_write(stream, data.data() + at, static_cast<uint32_t>(n)), static_cast<int32_t>(n));
+    }
+}
+
+uint32_t u32le_at(const std::string &bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+struct Sizes {
+    const char *name;
+    std::string data;
+};
+
+std::vector<Sizes> sizes()
+{
+    return {
+        {"Empty", ""},
+        {"OneByte", "x"},
+        {"ManyBlocks", sample_text(100000) + sample_random(5 * 16384 + 123)},
+    };
+}
+
+class WriteSizes : public EngineTest, public ::testing::WithParamInterface<size_t> {};
+
+} // namespace
+
+// What the sink receives is one gzip member of the data, with the header the engine
+// writes and a trailer matching the statistics handed out at close.
+TEST_P(WriteSizes, AFramedStreamIsOneGzipMemberOfTheData)
+{
+    const std::string data = sizes()[GetParam()].data;
+    for (bool toObject : {false, true}) {
+        SCOPED_TRACE(toObject ? "writer object" : "file");
+        const std::string file = path("out.gz");
+        Object writer = host.make<ScriptedWriter>();
+        Stream stream = toObject ? open_writer(writer) : open_file(file, "wb");
+        ASSERT_NE(stream, nullptr);
+        write_in_pieces(stream.get(), data, 10000);
+        const Closed closed = close_stream(stream);
+        const std::string sink = toObject ? writer.as<ScriptedWriter>()->data : read_file(file);
+
+        EXPECT_EQ(closed.result, Z_OK);
+        EXPECT_EQ(closed.uncompressedSize, data.size());
+        EXPECT_EQ(closed.crc, crc_of(data));
+        EXPECT_EQ(sink.size(), closed.compressedSize + 18u);
+        EXPECT_EQ(sink.substr(0, 10), kHeader);
+        EXPECT_EQ(u32le_at(sink, sink.size() - 8), crc_of(data));
+        EXPECT_EQ(u32le_at(sink, sink.size() - 4), data.size());
+        std::string back;
+        EXPECT_TRUE(gunzip_member(sink, &back));
+        EXPECT_TRUE(back == data);
+    }
+}
+
+TEST_P(WriteSizes, AnUnframedStreamIsBareDeflateData)
+{
+    const std::string data = sizes()[GetParam()].data;
+    Object writer = host.make<ScriptedWriter>();
+    Stream stream = open_writer(writer, "wb", 0);
+    write_in_pieces(stream.get(), data, 4000);
+    const Closed closed = close_stream(stream);
+    const std::string &sink = writer.as<ScriptedWriter>()->data;
+    EXPECT_EQ(closed.result, Z_OK);
+    EXPECT_EQ(sink.size(), closed.compressedSize);
+    EXPECT_EQ(closed.uncompressedSize, data.size());
+    EXPECT_EQ(closed.crc, crc_of(data));
+    std::string back;
+    EXPECT_TRUE(raw_inflate(sink, &back));
+    EXPECT_TRUE(back == data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, WriteSizes, ::testing::Range<size_t>(0, sizes().size()),
+                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(sizes()[info.param].name); });
+
+using WritingTest = EngineTest;
+
+// The writer gets the header at open, then only whole blocks while data is
+// written, then the rest and the trailer as two 4-byte strings at close.
+TEST_F(WritingTest, AWriterObjectReceivesWholeBlocks)
+{
+    Object writer = host.make<ScriptedWriter>();
+    auto *sink = writer.as<ScriptedWriter>();
+    Stream stream = open_writer(writer);
+    EXPECT_EQ(sink->writes, (std::vector<size_t>{10}));
+    EXPECT_EQ(cs_write(stream.get(), "0123456789", 10), 10);
+    EXPECT_EQ(cs_write(stream.get(), sample_text(90).data(), 90), 90);
+    EXPECT_EQ(sink->writes.size(), 1u) << "nothing reaches the writer before a flush";
+
+    write_in_pieces(stream.get(), sample_random(100000), 30000);
+    ASSERT_GT(sink->writes.size(), 2u);
+    for (size_t i = 1; i < sink->writes.size(); ++i)
+        EXPECT_EQ(sink->writes[i], 16384u);
+    const size_t whileWriting = sink->writes.size();
+    EXPECT_EQ(close_stream(stream).result, Z_OK);
+    ASSERT_GE(sink->writes.size(), whileWriting + 3);
+    EXPECT_EQ(sink->writes[sink->writes.size() - 2], 4u);
+    EXPECT_EQ(sink->writes.back(), 4u);
+}
+
+TEST_F(WritingTest, WithoutFramingNothingIsWrittenAtOpen)
+{
+    Object writer = host.make<ScriptedWriter>();
+    Stream stream = open_writer(writer, "wb", 0);
+    EXPECT_TRUE(writer.as<ScriptedWriter>()->writes.empty());
+}
+
+TEST_F(WritingTest, EmptyWritesChangeNothing)
+{
+    Stream stream = open_file(path("out.gz"), "wb");
+    EXPECT_EQ(cs_write(stream.get(), "abc", 3), 3);
+    const uint32_t crc = stream->crc;
+    EXPECT_EQ(cs_write(stream.get(), nullptr, 0), 0);
+    EXPECT_EQ(stream->crc, crc);
+    EXPECT_EQ(cs_tell(stream.get()), 3);
+}
+
+TEST_F(WritingTest, FlushingPushesOutAllDataSoFar)
+{
+    const std::string file = path("out.gz");
+    Stream stream = open_file(file, "wb");
+    const std::string data = sample_text(5000);
+    cs_write(stream.get(), data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_EQ(cs_flush(stream.get(), Z_FULL_FLUSH), Z_OK);
+    EXPECT_EQ(cs_flush(stream.get(), Z_FULL_FLUSH), Z_OK) << "a second flush in a row is no error";
+    const std::string sofar = read_file(file);
+    std::string back;
+    raw_inflate(sofar.substr(10), &back); // incomplete stream: inflate gives what it has
+    EXPECT_TRUE(back == data);
+    EXPECT_EQ(close_stream(stream).result, Z_OK);
+}
+
+TEST_F(WritingTest, ForwardSeeksWriteZeros)
+{
+    Object writer = host.make<ScriptedWriter>();
+    Stream stream = open_writer(writer);
+    EXPECT_EQ(cs_write(stream.get(), "0123456789", 10), 10);
+    EXPECT_EQ(stream->inputBuffer, nullptr);
+    EXPECT_EQ(cs_seek(stream.get(), 1000, SEEK_SET), 1000);
+    EXPECT_EQ(cs_tell(stream.get()), 1000);
+    EXPECT_EQ(cs_seek(stream.get(), 40000, SEEK_CUR), 41000) << "more than one zero block";
+    EXPECT_EQ(cs_seek(stream.get(), 5, SEEK_SET), -1) << "never backward";
+    EXPECT_EQ(cs_seek(stream.get(), -1, SEEK_CUR), -1);
+    EXPECT_EQ(cs_seek(stream.get(), 0, SEEK_END), -1);
+    EXPECT_EQ(cs_tell(stream.get()), 41000);
+    EXPECT_EQ(cs_write(stream.get(), "end", 3), 3);
+
+    const std::string expected = "0123456789" + std::string(40990, '\0') + "end";
+    const Closed closed = close_stream(stream);
+    EXPECT_EQ(closed.uncompressedSize, expected.size());
+    EXPECT_EQ(closed.crc, crc_of(expected));
+    std::string back;
+    EXPECT_TRUE(gunzip_member(writer.as<ScriptedWriter>()->data, &back));
+    EXPECT_TRUE(back == expected);
+}
+
+TEST_F(WritingTest, ModeDigitsAndStrategyLettersTune)
+{
+    const std::string data = sample_text(200000);
+    std::vector<uint32_t> compressed;
+    for (const char *mode : {"wb1", "wb9", "wbh", "wbf"}) {
+        SCOPED_TRACE(mode);
+        const std::string file = path("out.gz");
+        Stream stream = open_file(file, mode);
+        ASSERT_NE(stream, nullptr);
+        write_in_pieces(stream.get(), data, 65536);
+        const Closed closed = close_stream(stream);
+        compressed.push_back(closed.compressedSize);
+        std::string back;
+        EXPECT_TRUE(gunzip_member(read_file(file), &back));
+        EXPECT_TRUE(back == data);
+    }
+    EXPECT_LT(compressed[1], compressed[0]) << "level 9 packs tighter than level 1";
+    EXPECT_GT(compressed[2], compressed[1]) << "Huffman codes alone find no repeats";
+}
+
+TEST_F(WritingTest, OperationsOnNullOrReadingStreamsAreRefused)
+{
+    uint32_t u = 7, c = 7, crc = 7;
+    EXPECT_EQ(cs_write(nullptr, "x", 1), Z_STREAM_ERROR);
+    EXPECT_EQ(cs_flush(nullptr, Z_FULL_FLUSH), Z_STREAM_ERROR);
+    EXPECT_EQ(cs_drain(nullptr, Z_FINISH), Z_STREAM_ERROR);
+    EXPECT_EQ(cs_close(nullptr, &u, &c, &crc), Z_STREAM_ERROR);
+
+    const std::string file = path("in");
+    write_file(file, "text");
+    Stream reading = open_file(file);
+    EXPECT_EQ(cs_write(reading.get(), "x", 1), Z_STREAM_ERROR);
+    EXPECT_EQ(cs_flush(reading.get(), Z_FULL_FLUSH), Z_STREAM_ERROR);
+    EXPECT_EQ(cs_close(reading.release(), &u, &c, &crc), Z_OK);
+    EXPECT_EQ(u, 7u) << "a reading stream hands out no statistics";
+}
+
+TEST_F(WritingTest, AWriterWithoutAWriteRoutineGivesNoStream)
+{
+    Object writer = host.make<ScriptedWriter>();
+    EXPECT_EQ(cs_open("", "wb", writer.get(), nullptr, nullptr, nullptr, 1), nullptr);
+    EXPECT_TRUE(writer.as<ScriptedWriter>()->writes.empty());
+}
+
+// ---- Failing sinks -------------------------------------------------------------------
+
+// A file that takes nothing: writing stops at the first full block, the CRC-32
+// covers exactly what deflate took, and closing reports the failure.
+TEST_F(WritingTest, AFailingFileStopsWritingAndCloseReportsIt)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no full device";
+#else
+    Stream stream = open_file("/dev/full", "wb");
+    ASSERT_NE(stream, nullptr);
+    const std::string data = sample_random(200000);
+    const int32_t taken = cs_write(stream.get(), data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(stream->status, Z_ERRNO);
+    EXPECT_EQ(static_cast<int32_t>(stream->zstream.total_in), taken);
+    EXPECT_EQ(stream->crc, crc_of(data.substr(0, static_cast<size_t>(taken))));
+    EXPECT_EQ(cs_tell(stream.get()), -1);
+    EXPECT_EQ(cs_flush(stream.get(), Z_FULL_FLUSH), Z_ERRNO);
+    const Closed closed = close_stream(stream);
+    EXPECT_EQ(closed.result, Z_ERRNO);
+    EXPECT_EQ(closed.uncompressedSize, 0xdeadbeef) << "the out-values keep their old values";
+    EXPECT_EQ(closed.crc, 0xdeadbeef);
+#endif
+}
+
+TEST_F(WritingTest, AFailingFileAtCloseKeepsTheOutValues)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no full device";
+#else
+    // The final output is larger than the C library's file buffer, so the
+    // finishing flush already meets the failure.
+    Stream stream = open_file("/dev/full", "wb");
+    const std::string data = sample_random(12000);
+    EXPECT_EQ(cs_write(stream.get(), data.data(), 12000), 12000);
+    const Closed closed = close_stream(stream);
+    EXPECT_EQ(closed.result, Z_ERRNO);
+    EXPECT_EQ(closed.compressedSize, 0xdeadbeef);
+    EXPECT_EQ(closed.uncompressedSize, 0xdeadbeef);
+
+    // Output small enough to wait in the file buffer fails only when the file is
+    // closed; the close still answers the failure.
+    Stream small = open_file("/dev/full", "wb");
+    EXPECT_EQ(cs_write(small.get(), "short", 5), 5);
+    EXPECT_EQ(close_stream(small).result, Z_ERRNO);
+#endif
+}
+
+// A block the host cannot make a string of is not silently dropped.
+TEST_F(WritingTest, AWriterBlockTheHostCannotBuildIsAFailedWrite)
+{
+    Object writer = host.make<ScriptedWriter>();
+    Stream stream = open_writer(writer);
+    host.failBuildString = [](int32_t length) { return length == 16384; };
+    const std::string data = sample_random(100000);
+    const int32_t taken = cs_write(stream.get(), data.data(), static_cast<uint32_t>(data.size()));
+    EXPECT_LT(taken, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(stream->status, Z_ERRNO);
+    EXPECT_EQ(stream->crc, crc_of(data.substr(0, static_cast<size_t>(taken))));
+    EXPECT_EQ(writer.as<ScriptedWriter>()->writes, (std::vector<size_t>{10}));
+
+    // Once the host can build strings again the stream ends as a member of exactly
+    // what deflate took: the trailer describes no data that is not in the stream.
+    host.failBuildString = nullptr;
+    const Closed closed = close_stream(stream);
+    EXPECT_EQ(closed.result, Z_OK);
+    EXPECT_EQ(closed.uncompressedSize, static_cast<uint32_t>(taken));
+    std::string back;
+    EXPECT_TRUE(gunzip_member(writer.as<ScriptedWriter>()->data, &back));
+    EXPECT_TRUE(back == data.substr(0, static_cast<size_t>(taken)));
+}
