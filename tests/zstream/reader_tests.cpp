@@ -1,0 +1,243 @@
+// ZStreamReader: gzip, several members and pass-through data by Read and by
+// ReadBlock, binding to a block writer, and the buffer.
+#include <cstring>
+
+#include "zstream_support.h"
+
+using namespace plughost;
+
+namespace {
+
+constexpr const char *kFromFile = "Constructor(src as FolderItem)";
+constexpr const char *kFromReader = "Constructor(reader as IBinaryStreamReader)";
+constexpr const char *kFromReaderWithBuffer = "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)";
+constexpr const char *kRead = "Read(count as Integer) as String";
+constexpr const char *kReadBlock = "ReadBlock() as Integer";
+constexpr const char *kLastError = "LastError() as Integer";
+constexpr const char *kEOF = "EOF() as Boolean";
+
+// Reads the object dry in pieces of `piece` bytes.
+std::string read_all(const Object &r, int32_t piece)
+{
+    std::string out;
+    for (;;) {
+        String s = r.call<String>(kRead, piece);
+        if (s.is_nil() || s.view().empty())
+            return out;
+        out += s.view();
+    }
+}
+
+std::string buffer_bytes(const Object &r, int32_t n)
+{
+    Object buffer = r.get<Object>("Buffer");
+    return std::string(reinterpret_cast<const char *>(buffer.as<MemoryBlock>()->bytes.data()),
+                       static_cast<size_t>(n));
+}
+
+// A source of compressed input: a file or a reader object.
+struct Source {
+    const char *label;
+    bool overFile;
+};
+const Source kSources[] = {{"file", true}, {"reader object", false}};
+
+class Input {
+public:
+    Input(Host &host, const Source &source, const std::string &bytes) : source_(source)
+    {
+        if (source.overFile)
+            write_file(path_.str(), bytes);
+        else
+            reader_ = host.make<ScriptedReader>(bytes);
+    }
+    Object open(Host &host) const
+    {
+        return source_.overFile ? host.create("ZStreamReader", kFromFile, host.folder_item(path_.str()))
+                                : host.create("ZStreamReader", kFromReader, reader_);
+    }
+
+private:
+    Source source_;
+    TempPath path_{".gz"};
+    Object reader_;
+};
+
+} // namespace
+
+using ZStreamReaderTest = ZStreamTest;
+
+TEST_F(ZStreamReaderTest, ReadsGzipMembersAndPassThroughByRead)
+{
+    const std::string a = sample_text(30000), b = sample_text(5000) + "tail";
+    struct Case {
+        const char *label;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"one member", gzip_member(a), a},
+        {"two members", gzip_member(a) + gzip_member(b, 9), a + b},
+        {"not gzip", b, b},
+        {"empty", "", ""},
+    };
+    for (const Source &source : kSources)
+        for (const Case &c : cases)
+            for (int32_t piece : {1000, 65536}) {
+                SCOPED_TRACE(std::string(source.label) + ", " + c.label + ", pieces of " + std::to_string(piece));
+                Input input(host, source, c.input);
+                Object r = input.open(host);
+                EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+                EXPECT_EQ(read_all(r, piece), c.expected);
+                EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+                EXPECT_TRUE(r.call<bool>(kEOF));
+                String atEnd = r.call<String>(kRead, 10);
+                EXPECT_FALSE(atEnd.is_nil());
+                EXPECT_EQ(atEnd.view(), "");
+                EXPECT_EQ(r.get<int32_t>("Position"), static_cast<int32_t>(c.expected.size()));
+            }
+}
+
+TEST_F(ZStreamReaderTest, ReadBlockFillsWholeBuffersThenTheRestThenZero)
+{
+    const std::string data = sample_text(4096 * 2 + 2048);
+    for (const Source &source : kSources)
+        for (bool twoMembers : {false, true}) {
+            SCOPED_TRACE(std::string(source.label) + (twoMembers ? ", two members" : ", one member"));
+            const std::string input = twoMembers ? gzip_member(data.substr(0, 5000)) + gzip_member(data.substr(5000))
+                                                 : gzip_member(data);
+            Input in(host, source, input);
+            Object r = in.open(host);
+            std::string out;
+            for (int32_t expected : {4096, 4096, 2048, 0, 0}) {
+                const int32_t n = r.call<int32_t>(kReadBlock);
+                ASSERT_EQ(n, expected);
+                EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+                out += buffer_bytes(r, n);
+            }
+            EXPECT_EQ(out, data);
+        }
+}
+
+TEST_F(ZStreamReaderTest, ReadBlockFillsANewBufferUpToItsSize)
+{
+    Object reader = host.make<ScriptedReader>(gzip_member(sample_text(10000)));
+    Object r = host.create("ZStreamReader", kFromReader, reader);
+    EXPECT_EQ(r.call<int32_t>(kReadBlock), 4096);
+    Object small = host.memory_block(100);
+    r.set("Buffer", small);
+    EXPECT_EQ(r.call<int32_t>(kReadBlock), 100);
+    EXPECT_EQ(buffer_bytes(r, 100), sample_text(10000).substr(4096, 100));
+    EXPECT_EQ(r.get<Object>("Buffer").get(), small.get());
+}
+
+TEST_F(ZStreamReaderTest, CorruptDataIsReportedAndStaysReported)
+{
+    std::string input = gzip_member(sample_text(3000));
+    input[input.size() - 6] ^= 0x55; // the trailer's CRC-32
+    Object reader = host.make<ScriptedReader>(input);
+    Object r = host.create("ZStreamReader", kFromReader, reader);
+    EXPECT_EQ(r.call<int32_t>(kReadBlock), 3000);
+    EXPECT_EQ(r.call<int32_t>(kLastError), -3);
+    EXPECT_EQ(r.call<int32_t>(kReadBlock), -1);
+    String s = r.call<String>(kRead, 10);
+    ASSERT_FALSE(s.is_nil());
+    EXPECT_EQ(s.view(), "");
+    EXPECT_EQ(r.call<int32_t>(kLastError), -3);
+    r.call("Seek(offset as Integer,relative as Boolean)", 0, false);
+    EXPECT_EQ(r.call<int32_t>(kLastError), -1);
+    r.call("Close");
+    EXPECT_EQ(r.call<int32_t>(kLastError), -3);
+    EXPECT_EQ(r.call<int32_t>(kReadBlock), -2);
+    EXPECT_EQ(r.call<int32_t>(kLastError), -3);
+}
+
+TEST_F(ZStreamReaderTest, AChannelFailureIsReported)
+{
+    Object reader = host.make<ScriptedReader>(gzip_member(sample_text(100000), 1));
+    reader.as<ScriptedReader>()->failAtCall = 2;
+    reader.as<ScriptedReader>()->failForever = true;
+    Object r = host.create("ZStreamReader", kFromReader, reader);
+    int32_t n;
+    while ((n = r.call<int32_t>(kReadBlock)) > 0) {
+    }
+    EXPECT_EQ(r.call<int32_t>(kLastError), -1);
+}
+
+TEST_F(ZStreamReaderTest, SeekRewindsAndSkipsOverAFile)
+{
+    const std::string data = sample_text(50000);
+    TempPath path(".gz");
+    write_file(path.str(), gzip_member(data));
+    Object r = host.create("ZStreamReader", kFromFile, host.folder_item(path.str()));
+    EXPECT_EQ(r.call<String>(kRead, 100).str(), data.substr(0, 100));
+    r.call("Seek(offset as Integer,relative as Boolean)", 0, false);
+    EXPECT_EQ(r.get<int32_t>("Position"), 0);
+    EXPECT_EQ(r.call<String>(kRead, 10).str(), data.substr(0, 10));
+    r.call("Seek(offset as Integer,relative as Boolean)", 20000, true);
+    EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+    EXPECT_EQ(r.get<int32_t>("Position"), 20010);
+    EXPECT_EQ(r.call<String>(kRead, 10).str(), data.substr(20010, 10));
+    r.call("Seek(offset as Integer,relative as Boolean)", 60000, false);
+    EXPECT_EQ(r.call<int32_t>(kLastError), -1);
+}
+
+TEST_F(ZStreamReaderTest, BindHoldsOneWriterAtATime)
+{
+    Object reader = host.make<ScriptedReader>(gzip_member("x"));
+    Object r = host.create("ZStreamReader", kFromReader, reader);
+    Object w1 = host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
+                            host.make<BinaryStream>(), false);
+    Object w2 = host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
+                            host.make<BinaryStream>(), false);
+    r.call("Bind(writer as IBlockWriter)", w1);
+    EXPECT_EQ(host.references(w1.get()), 2);
+    r.call("Bind(writer as IBlockWriter)", w2);
+    EXPECT_EQ(host.references(w1.get()), 1);
+    EXPECT_EQ(host.references(w2.get()), 2);
+    r.call("Bind(writer as IBlockWriter)", kNilObject);
+    EXPECT_EQ(host.references(w2.get()), 1);
+    // Unbound: a block is read and goes nowhere.
+    r.call("ProcessBoundBlock()");
+    EXPECT_EQ(buffer_bytes(r, 1), "x");
+    EXPECT_EQ(w2.get<int32_t>("UncompressedSize"), 0);
+    r.call("Bind(writer as IBlockWriter)", w2);
+    r.call("Close"); // a bound writer stays bound through Close, until destruction
+    EXPECT_EQ(host.references(w2.get()), 2);
+}
+
+TEST_F(ZStreamReaderTest, AWriterWithoutWriteBlockIsBoundToNothing)
+{
+    Object reader = host.make<ScriptedReader>(gzip_member("abc"));
+    Object r = host.create("ZStreamReader", kFromReader, reader);
+    Object plain = host.make<ScriptedWriter>(std::vector<std::string>{"IBlockWriter"});
+    r.call("Bind(writer as IBlockWriter)", plain);
+    r.call("ProcessBoundBlock()");
+    EXPECT_EQ(r.get<int32_t>("Position"), 3);
+    EXPECT_TRUE(plain.as<ScriptedWriter>()->data.empty());
+}
+
+// A reader and a writer over one MemoryBlock, bound together, pump a large stream
+// from one compressed form into another, one buffer at a time.
+TEST_F(ZStreamReaderTest, BoundReaderAndWriterRecompressALargeStream)
+{
+    const std::string data = sample_text(50u << 20);
+    Object source = host.make<ScriptedReader>(gzip_member(data, 1));
+    Object sink = host.make<ScriptedWriter>();
+    Object shared = host.memory_block(65536);
+    Object r = host.create("ZStreamReader", kFromReaderWithBuffer, source, shared);
+    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)",
+                           sink, shared);
+    r.call("Bind(writer as IBlockWriter)", w);
+    size_t rounds = 0;
+    while (!r.call<bool>(kEOF) && rounds++ < data.size())
+        r.call("ProcessBoundBlock()");
+    r.call("ProcessBoundBlock()"); // at the end: 0 reaches the writer, which does nothing
+    EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+    EXPECT_EQ(w.call<int32_t>(kLastError), 0);
+    w.call("Close");
+    EXPECT_EQ(static_cast<uint32_t>(w.get<int32_t>("UncompressedSize")), data.size());
+    EXPECT_EQ(static_cast<uint32_t>(w.get<int32_t>("CRC")), crc_of(data));
+    std::string back;
+    ASSERT_TRUE(gunzip_all(sink.as<ScriptedWriter>()->data, &back));
+    EXPECT_TRUE(back == data);
+}
