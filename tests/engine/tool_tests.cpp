@@ -27,6 +27,11 @@ int run(const std::string &command)
 
 std::string shell_word(const std::string &path) { return "'" + path + "'"; }
 
+// Skips the test that uses a tool this machine lacks (as under Wine).
+#define REQUIRE_TOOL(tool)                                   \
+    if (!installed(tool))                                    \
+    GTEST_SKIP() << tool << " is not installed"
+
 class ToolTest : public EngineTest {
 protected:
     void SetUp() override
@@ -34,12 +39,6 @@ protected:
         EngineTest::SetUp();
         raw_ = path("data");
         write_file(raw_, kData);
-    }
-
-    void require(const std::string &tool)
-    {
-        if (!installed(tool))
-            GTEST_SKIP() << tool << " is not installed";
     }
 
     // Reads the gzip file at `file` through a file channel and through a reader
@@ -85,7 +84,7 @@ protected:
 
 TEST_P(EngineOutput, GzipAcceptsIt)
 {
-    require("gzip");
+    REQUIRE_TOOL("gzip");
     const std::string file = write_with_engine(kWritten[GetParam()]);
     EXPECT_EQ(run("gzip -t " + shell_word(file)), 0);
     EXPECT_EQ(run("gzip -dc " + shell_word(file) + " | cmp -s - " + shell_word(raw_)), 0);
@@ -93,7 +92,7 @@ TEST_P(EngineOutput, GzipAcceptsIt)
 
 TEST_P(EngineOutput, PigzAcceptsIt)
 {
-    require("pigz");
+    REQUIRE_TOOL("pigz");
     const std::string file = write_with_engine(kWritten[GetParam()]);
     EXPECT_EQ(run("pigz -t " + shell_word(file)), 0);
     EXPECT_EQ(run("pigz -dc " + shell_word(file) + " | cmp -s - " + shell_word(raw_)), 0);
@@ -101,7 +100,7 @@ TEST_P(EngineOutput, PigzAcceptsIt)
 
 TEST_P(EngineOutput, PythonsGzipModuleAcceptsIt)
 {
-    require("python3");
+    REQUIRE_TOOL("python3");
     const std::string file = write_with_engine(kWritten[GetParam()]);
     EXPECT_EQ(run("python3 -c \"import gzip,sys; sys.exit(gzip.open(sys.argv[1]).read() != "
                   "open(sys.argv[2],'rb').read())\" " +
@@ -114,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Data, EngineOutput, ::testing::Range<size_t>(0, 3),
 
 TEST_F(ToolTest, ReadsGzipAtEveryLevelWithAndWithoutTheName)
 {
-    require("gzip");
+    REQUIRE_TOOL("gzip");
     for (int level = 1; level <= 9; ++level) {
         for (const char *naming : {"-n", "-N"}) {
             SCOPED_TRACE(std::to_string(level) + naming);
@@ -127,7 +126,7 @@ TEST_F(ToolTest, ReadsGzipAtEveryLevelWithAndWithoutTheName)
 
 TEST_F(ToolTest, ReadsPigzOutput)
 {
-    require("pigz");
+    REQUIRE_TOOL("pigz");
     const std::string file = path("pigz.gz");
     ASSERT_EQ(run("pigz -b 32 -c " + shell_word(raw_) + " > " + shell_word(file)), 0);
     expect_reads_back(file, kData);
@@ -135,9 +134,9 @@ TEST_F(ToolTest, ReadsPigzOutput)
 
 TEST_F(ToolTest, ReadsConcatenatedMembersFromDifferentTools)
 {
-    require("gzip");
-    require("pigz");
-    require("python3");
+    REQUIRE_TOOL("gzip");
+    REQUIRE_TOOL("pigz");
+    REQUIRE_TOOL("python3");
     const std::string file = path("three.gz");
     ASSERT_EQ(run("gzip -c " + shell_word(raw_) + " > " + shell_word(file)), 0);
     ASSERT_EQ(run("pigz -c " + shell_word(raw_) + " >> " + shell_word(file)), 0);
