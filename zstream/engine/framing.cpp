@@ -54,6 +54,8 @@ bool cs_read_magic(CompressedStream *stream)
         z.avail_in -= 2;
         return true;
     }
+    // Not gzip, unless the input ended right after a first magic byte: that byte
+    // goes to inflate, which rejects it.
     if (available != 0 && (z.next_in[0] != kMagic1 || available >= 2))
         stream->passThrough = 1;
     if (stream->status != Z_ERRNO)
@@ -66,7 +68,7 @@ bool cs_read_magic(CompressedStream *stream)
 void cs_write_header(CompressedStream *stream)
 {
     static const unsigned char header[10] = {kMagic1, kMagic2, kMethodDeflate, 0, 0, 0, 0, 0, 0, kOsCode};
-    stream->writeChannel(stream, header, sizeof header); // a short write shows at the trailer's end
+    stream->writeChannel(stream, header, sizeof header); // answer unused: a failing sink shows on the blocks after it
 }
 
 void cs_put_u32le(CompressedStream *stream, uint32_t value)
