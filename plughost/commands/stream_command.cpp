@@ -1,0 +1,103 @@
+#include "stream_command.h"
+
+#include <filesystem>
+
+#include "channels.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace stream_command {
+
+void use_binary_stdio()
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+uint64_t regular_file_size(const char *path)
+{
+    std::error_code error;
+    if (!fs::is_regular_file(path, error))
+        return 0;
+    const uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : static_cast<uint64_t>(size);
+}
+
+bool exists(const std::string &path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// Inputs below this size finish too soon for a progress line to help.
+constexpr uint64_t kLargeInput = 32ull << 20;
+
+Progress::Progress(const char *verb, std::string name, uint64_t inputSize, uint64_t step)
+    : verb_(verb), name_(std::move(name)), inputSize_(inputSize), step_(step), next_(step), shown_(false)
+{
+    if (inputSize_ < kLargeInput || !isatty(fileno(stderr)))
+        next_ = UINT64_MAX;
+}
+
+void Progress::advance(uint64_t bytes, uint64_t total)
+{
+    if (bytes < next_)
+        return;
+    next_ = bytes + step_;
+    if (total != 0)
+        fprintf(stderr, "\rplughost %s: %s %3u%%", verb_, name_.c_str(),
+                static_cast<unsigned>(bytes * 100 / total));
+    else
+        fprintf(stderr, "\rplughost %s: %s %llu MiB", verb_, name_.c_str(),
+                static_cast<unsigned long long>(bytes >> 20));
+    fflush(stderr);
+    shown_ = true;
+}
+
+Progress::~Progress()
+{
+    if (shown_)
+        fputc('\n', stderr);
+}
+
+OutputFile::~OutputFile()
+{
+    if (!kept_ && !path_.empty()) {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+}
+
+// The codes a stream object reports: zlib's, and 1 for an open or a write that failed.
+enum : int32_t { kShortWrite = 1, kChannelError = -1, kDataError = -3, kTruncated = -5 };
+
+std::string describe_error(int32_t lastError)
+{
+    const char *what;
+    switch (lastError) {
+    case kShortWrite: what = "cannot open or write the stream"; break;
+    case kChannelError: what = "cannot read or write the data"; break;
+    case kDataError: what = "corrupt data"; break;
+    case kTruncated: what = "unexpected end of data"; break;
+    default: what = "stream failure"; break;
+    }
+    return std::string(what) + " (error " + std::to_string(lastError) + ")";
+}
+
+unsigned char *block_bytes(const plughost::Object &block)
+{
+    return block.as<plughost::MemoryBlock>()->bytes.data();
+}
+
+} // namespace stream_command
