@@ -1,5 +1,9 @@
 // Writing: gzip members and bare deflate data to files and writer objects, the
 // statistics, flushing, forward seeks, and failing sinks.
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
 #include <vector>
 
 #include "channels.h"
@@ -282,6 +286,35 @@ TEST_F(WritingTest, AFailingFileAtCloseKeepsTheOutValues)
     Stream small = open_file("/dev/full", "wb");
     EXPECT_EQ(cs_write(small.get(), "short", 5), 5);
     EXPECT_EQ(close_stream(small).result, Z_ERRNO);
+#endif
+}
+
+// A file that takes only part of a block may have lost buffered bytes with it:
+// even when it takes writes again, the stream never closes as a success.
+TEST_F(WritingTest, AShortFileWriteFailsTheStreamForGood)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no file size limit";
+#else
+    const std::string file = path("limited.gz");
+    Stream stream = open_file(file, "wb");
+    const std::string data = sample_random(100000);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const rlimit limited{20000, unlimited.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const int32_t taken = cs_write(stream.get(), data.data(), static_cast<uint32_t>(data.size()));
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    EXPECT_LT(taken, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(stream->status, Z_ERRNO);
+
+    const auto rest = static_cast<uint32_t>(data.size()) - static_cast<uint32_t>(taken);
+    EXPECT_EQ(cs_write(stream.get(), data.data() + taken, rest), static_cast<int32_t>(rest));
+    EXPECT_EQ(cs_flush(stream.get(), Z_FULL_FLUSH), Z_ERRNO);
+    const Closed closed = close_stream(stream);
+    EXPECT_EQ(closed.result, Z_ERRNO);
+    EXPECT_EQ(closed.uncompressedSize, 0xdeadbeef) << "no statistics for a damaged member";
 #endif
 }
 

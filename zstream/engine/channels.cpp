@@ -45,7 +45,10 @@ uint16_t cs_object_read(CompressedStream *stream, unsigned char *destination, ui
 
 int32_t cs_file_write(CompressedStream *stream, const unsigned char *bytes, uint32_t count)
 {
-    return static_cast<int32_t>(fwrite(bytes, 1, count, stream->file));
+    const size_t written = fwrite(bytes, 1, count, stream->file);
+    if (written != count)
+        stream->sinkDamaged = 1;
+    return static_cast<int32_t>(written);
 }
 
 // The writer object gets one host string per block, released once it returns. A

@@ -55,6 +55,10 @@ struct CompressedStream {
     // input offsets and seeking moves the seek channel. Input that began with a
     // gzip member keeps uncompressed positions even once later bytes pass through.
     int32_t passThroughFromStart;
+    // Writing to a file: a write fell short. The C library may have dropped buffered
+    // bytes with it, so what reached the file can no longer be trusted, and every
+    // later drain (flush, close) reports the failure.
+    int32_t sinkDamaged;
 };
 
 // A new stream, or null. path and mode must not be null; mode is an fopen mode

@@ -20,6 +20,10 @@ int32_t cs_drain(CompressedStream *stream, int32_t flush)
 {
     if (stream == nullptr || stream->mode != 'w')
         return Z_STREAM_ERROR;
+    if (stream->sinkDamaged) {
+        stream->status = Z_ERRNO;
+        return Z_ERRNO;
+    }
     z_stream &z = stream->zstream;
     z.avail_in = 0;
     bool done = false;
