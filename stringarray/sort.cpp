@@ -7,9 +7,10 @@
 //    itself can misplace items but never reach past them;
 //  - it recurses into the smaller part and loops over the larger, so the stack
 //    stays logarithmic (the parts are disjoint: the order of work changes nothing);
-//  - a range still unsorted after about 4·log2(count) levels of partitioning, or
-//    one that a contradictory comparison failed to split, is finished by heapsort,
-//    so no input makes the sort quadratic.
+//  - a range still unsorted after about log2(count) lopsided partitions (a part
+//    under an eighth of its range), or one that a contradictory comparison failed
+//    to split, is finished by heapsort, so no input makes the sort quadratic.
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -83,24 +84,32 @@ void heap_sort(const Order &order, int32_t lo, int32_t hi)
     }
 }
 
-void sort_range(const Order &order, int32_t lo, int32_t hi, int levelsLeft)
+// A part under an eighth of its range: the pivot was near an end of it.
+bool lopsided(int32_t lo, int32_t hi, Split split)
+{
+    int64_t smaller = std::min<int64_t>(static_cast<int64_t>(split.j) - lo, static_cast<int64_t>(hi) - split.i) + 1;
+    return smaller < (static_cast<int64_t>(hi) - lo + 1) / 8;
+}
+
+void sort_range(const Order &order, int32_t lo, int32_t hi, int lopsidedLeft)
 {
     while (lo < hi) {
-        if (levelsLeft == 0) {
+        if (lopsidedLeft == 0) {
             heap_sort(order, lo, hi);
             return;
         }
-        --levelsLeft;
         Split split = partition(order, lo, hi);
+        if (lopsided(lo, hi, split))
+            --lopsidedLeft;
         if (split.j >= hi || split.i <= lo) { // no split: only a contradictory comparison
             heap_sort(order, lo, hi);
             return;
         }
         if (split.j - lo < hi - split.i) {
-            sort_range(order, lo, split.j, levelsLeft);
+            sort_range(order, lo, split.j, lopsidedLeft);
             lo = split.i;
         } else {
-            sort_range(order, split.i, hi, levelsLeft);
+            sort_range(order, split.i, hi, lopsidedLeft);
             hi = split.j;
         }
     }
@@ -113,7 +122,7 @@ void sa_sort_range(StringArrayData *array, int32_t direction, int32_t lo, int32_
     if (lo >= hi)
         return;
     auto length = static_cast<uint32_t>(hi - lo) + 1;
-    sort_range({array->items, direction}, lo, hi, 4 * std::bit_width(length));
+    sort_range({array->items, direction}, lo, hi, std::bit_width(length));
 }
 
 void sa_sort(HostObject object, PluginBoolean ascending)
