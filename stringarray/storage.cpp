@@ -113,9 +113,9 @@ void sa_remove(HostObject object, PluginInteger where)
 void sa_remove_run(HostObject object, PluginInteger where, PluginInteger n)
 {
     StringArrayData *a = sa_data(object);
-    if (!holds_index(a, where) || n < 0 || static_cast<int64_t>(where) + n > INT32_MAX)
+    if (!holds_index(a, where) || n < 0)
         return;
-    if (where + n > a->count)
+    if (static_cast<int64_t>(where) + n > a->count) // also when the sum passes INT32_MAX
         n = a->count - where;
     unlock_items(a, where, where + n);
     memmove(a->items + where, a->items + where + n,
