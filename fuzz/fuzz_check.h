@@ -1,0 +1,22 @@
+// What a fuzz target does when an input breaks a rule: under libFuzzer the process
+// aborts, so the input is kept as a finding; in a corpus replay the input is
+// counted as failed and the replay goes on.
+#pragma once
+
+#include <string>
+
+#include "host.h"
+
+[[noreturn]] void fuzz_fail(const std::string &what);
+
+inline void require(bool ok, const char *what)
+{
+    if (!ok)
+        fuzz_fail(what);
+}
+
+// Loads this build's plug-in by name once per process.
+void load_plugin(const char *name);
+
+// Every host reference an input took has been given back.
+void require_balanced();

@@ -1,0 +1,350 @@
+// The reading path over arbitrary bytes. The input chooses the compressed data
+// (gzip members made here, damaged or not, or raw bytes), a reader object's block
+// sizes, failures and oversized answers, and a script of Read, ReadBlock, Seek,
+// Position, EOF, Buffer and Close calls on a ZStreamReader or ZStream over it.
+//
+// What is delivered must be a stretch of the expected data at the model's
+// position for as long as the stream has not been sent back (a backward seek over
+// a reader object resets the stream while the reader stays where it was). Intact
+// data read without a scripted fault must arrive whole and end with no error; a
+// scripted channel failure must not end silently short.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "channels.h"
+#include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "gzip_data.h"
+
+using namespace plughost;
+
+namespace {
+
+constexpr int kMaxSteps = 64;
+constexpr int32_t kHugeString = 1 << 24; // the host refuses strings this long
+
+int32_t pick_size(FuzzInput &in)
+{
+    static const int32_t kSizes[] = {1, 2, 3, 7, 100, 4095, 4096, 16383, 16384, 16385, 40000};
+    return in.flag() ? kSizes[in.below(11)] : static_cast<int32_t>(in.below(20000));
+}
+
+// The data a reader serves, and what reading it must give when it is intact.
+struct Source {
+    std::string bytes;
+    std::string expected;
+    bool intact = true; // expected is known
+};
+
+Source make_source(FuzzInput &in)
+{
+    Source s;
+    switch (in.below(4)) {
+    case 0: { // raw bytes: passed through unless they start like gzip
+        s.bytes = in.bytes(in.below(300));
+        s.expected = s.bytes;
+        s.intact = s.bytes.empty() || static_cast<unsigned char>(s.bytes[0]) != 0x1f;
+        return s;
+    }
+    default: { // one to three members, maybe with bytes after them
+        int members = 1 + static_cast<int>(in.below(3));
+        for (int m = 0; m < members; ++m) {
+            std::string piece = in.bytes(in.below(40));
+            static const int kRepeats[] = {1, 1, 3, 500, 3000};
+            std::string data;
+            for (int r = kRepeats[in.below(5)]; r > 0; --r)
+                data += piece;
+            int level = static_cast<int>(in.below(10));
+            s.bytes += gzip_member(data, level, in.byte() & 0x1e);
+            s.expected += data;
+        }
+        if (in.below(4) == 0) {
+            std::string tail = in.bytes(in.below(20));
+            if (!tail.empty() && static_cast<unsigned char>(tail[0]) == 0x1f)
+                tail[0] = 'x'; // a lone magic byte would go to inflate
+            s.bytes += tail;
+            s.expected += tail;
+        }
+        if (in.below(4) == 0 && !s.bytes.empty()) { // damage
+            size_t at = in.u32() % s.bytes.size();
+            s.bytes[at] = static_cast<char>(s.bytes[at] ^ (1 + in.below(255)));
+            s.intact = false;
+        }
+        if (in.below(8) == 0) { // cut short
+            s.bytes.resize(in.u32() % (s.bytes.size() + 1));
+            s.intact = false;
+        }
+        return s;
+    }
+    }
+}
+
+class Script {
+public:
+    Script(FuzzInput &in, Source source) : in_(in), source_(std::move(source)) {}
+
+    void run()
+    {
+        open();
+        for (int i = 0; i < kMaxSteps && !in_.exhausted(); ++i)
+            step();
+        finish();
+    }
+
+private:
+    void open()
+    {
+        reader_ = host().make<ScriptedReader>(source_.bytes);
+        ScriptedReader &r = *reader_.as<ScriptedReader>();
+        for (uint32_t n = in_.below(4); n > 0; --n)
+            r.blockSizes.push_back(in_.flag() ? static_cast<int32_t>(in_.below(4)) : pick_size(in_));
+        // An empty answer is the end of the input, wherever it comes.
+        endsEarly_ = std::find(r.blockSizes.begin(), r.blockSizes.end(), 0) != r.blockSizes.end();
+        if (in_.below(4) == 0) {
+            r.failAtCall = 1 + static_cast<int>(in_.below(8));
+            r.failForever = in_.flag();
+            static const int32_t kCodes[] = {5, -1, 65536, 0x10001};
+            r.failCode = kCodes[in_.below(4)];
+        }
+        if (in_.below(8) == 0) {
+            r.oversizeAtCall = 1 + static_cast<int>(in_.below(8));
+            r.oversizeBy = 1 + static_cast<int32_t>(in_.below(3));
+        }
+        r.nilAtEnd = in_.flag();
+        r.hideRead = in_.below(32) == 0;
+        r.hideLastError = in_.below(32) == 0;
+
+        blocks_ = in_.below(4) != 0;
+        if (blocks_ && in_.flag()) {
+            Object buffer = host().memory_block(pick_size(in_));
+            stream_ = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)",
+                                    reader_, buffer);
+        } else if (blocks_) {
+            stream_ = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader_);
+        } else {
+            stream_ = host().create("ZStream", "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
+                                    false, kNilObject, reader_);
+        }
+        open_ = last_error() == 0;
+        require(open_ || r.hideRead || r.hideLastError, "the open failed over a complete reader");
+        // Input not gzip is positioned by its reader, which cannot seek.
+        passThrough_ = source_.bytes.size() >= 1 && static_cast<unsigned char>(source_.bytes[0]) != 0x1f;
+    }
+
+    int32_t last_error() const { return stream_.call<int32_t>("LastError() as Integer"); }
+
+    bool fault_triggered() const
+    {
+        const ScriptedReader &r = *reader_.as<ScriptedReader>();
+        int calls = static_cast<int>(r.readCounts.size());
+        return (r.failAtCall != 0 && calls >= r.failAtCall) || (r.oversizeAtCall != 0 && calls >= r.oversizeAtCall);
+    }
+
+    // Delivered bytes must continue the expected data at the model's position.
+    void delivered(const unsigned char *bytes, int32_t n)
+    {
+        if (!tracking_ || n <= 0)
+            return;
+        require(position_ + static_cast<size_t>(n) <= source_.expected.size() || !source_.intact,
+                "more bytes delivered than the data holds");
+        if (source_.intact)
+            require(source_.expected.compare(position_, static_cast<size_t>(n),
+                                             reinterpret_cast<const char *>(bytes), static_cast<size_t>(n)) == 0,
+                    "delivered bytes differ from the data");
+        position_ += static_cast<size_t>(n);
+    }
+
+    void read(int32_t count)
+    {
+        const int32_t errorBefore = last_error();
+        failNextBuild_ = in_.below(16) == 0;
+        String s = stream_.call<String>("Read(count as Integer) as String", count);
+        const bool buildFailed = failNextBuild_ && builds_failed_;
+        failNextBuild_ = false;
+        builds_failed_ = false;
+        if (!open_ || count <= 0 || count == INT32_MAX || count >= kHugeString || buildFailed) {
+            require(s.is_nil(), "Read answered a string where it has nothing to read into");
+            require(last_error() == errorBefore, "Read without reading changed LastError");
+            return;
+        }
+        require(!s.is_nil(), "Read answered nil");
+        int32_t n = static_cast<int32_t>(s.view().size());
+        require(n <= count, "Read answered more than asked");
+        delivered(reinterpret_cast<const unsigned char *>(s.view().data()), n);
+    }
+
+    void read_block()
+    {
+        const int32_t errorBefore = last_error();
+        int32_t n = stream_.call<int32_t>("ReadBlock() as Integer");
+        if (!open_) {
+            require(n == -2 && last_error() == errorBefore, "ReadBlock on a closed stream");
+            return;
+        }
+        Object buffer = stream_.get<Object>("Buffer");
+        const auto &bytes = buffer.as<MemoryBlock>()->bytes;
+        require(n >= -1 && n <= static_cast<int32_t>(bytes.size()), "ReadBlock answered a count outside its buffer");
+        delivered(bytes.data(), n);
+    }
+
+    void seek()
+    {
+        const bool relative = in_.flag();
+        int32_t offset;
+        switch (in_.below(4)) {
+        case 0: offset = static_cast<int32_t>(in_.below(100)); break;
+        case 1: offset = pick_size(in_); break;
+        case 2: offset = -static_cast<int32_t>(in_.below(100)); break;
+        default: offset = in_.integer_near(static_cast<int32_t>(source_.expected.size())); break;
+        }
+        const int64_t target = relative ? static_cast<int64_t>(position_) + offset : offset;
+        stream_.call("Seek(offset as Integer,relative as Boolean)", offset, relative);
+        const int32_t error = last_error();
+        if (!open_ || (relative && offset == 0)) {
+            require(error == 0, "a seek that moves nothing failed");
+            return;
+        }
+        if (!tracking_)
+            return;
+        if (passThrough_) {
+            tracking_ = false; // the reader cannot seek, and the look-ahead is dropped
+            return;
+        }
+        if (target < 0) {
+            require(error == -1, "a seek before the start succeeded");
+            return;
+        }
+        if (target < static_cast<int64_t>(position_)) {
+            tracking_ = false; // rewound over a reader that stays where it is
+            return;
+        }
+        if (source_.intact && !fault_triggered() && !endsEarly_ &&
+            target <= static_cast<int64_t>(source_.expected.size()))
+            require(error == 0, "a forward seek within the data failed");
+        if (error == 0)
+            position_ = static_cast<size_t>(target);
+        else
+            tracking_ = false; // wherever the skipping got to
+    }
+
+    void position()
+    {
+        int32_t p = stream_.get<int32_t>("Position");
+        if (!open_) {
+            require(p == 0, "Position of a closed stream");
+            return;
+        }
+        if (passThrough_) {
+            tracking_ = false; // telling drops the look-ahead of a reader that cannot seek
+            return;
+        }
+        if (tracking_ && p != -1)
+            require(p == static_cast<int32_t>(position_), "Position differs from the bytes delivered");
+    }
+
+    void step()
+    {
+        switch (in_.below(blocks_ ? 9 : 7)) {
+        case 0:
+        case 1: {
+            static const int32_t kCounts[] = {0, -1, INT32_MIN, INT32_MAX, INT32_MAX - 1, 65536, 70000};
+            read(in_.below(4) == 0 ? kCounts[in_.below(7)] : pick_size(in_));
+            break;
+        }
+        case 2: seek(); break;
+        case 3: position(); break;
+        case 4:
+            if (!open_)
+                require(!stream_.call<bool>("EOF() as Boolean"), "EOF of a closed stream");
+            else
+                stream_.call<bool>("EOF() as Boolean");
+            break;
+        case 5:
+            stream_.call("Close");
+            open_ = false;
+            break;
+        case 6: last_error(); break;
+        case 7: read_block(); break;
+        case 8: // a new buffer, or nil for a default one
+            if (in_.flag())
+                stream_.set<Object>("Buffer", host().memory_block(pick_size(in_)));
+            else
+                stream_.set<Object>("Buffer", Object());
+            break;
+        }
+    }
+
+    void finish()
+    {
+        if (open_) {
+            int empties = 0;
+            for (int i = 0; i < 10000 && empties < 2; ++i) {
+                String s = stream_.call<String>("Read(count as Integer) as String", 65536);
+                require(!s.is_nil(), "Read answered nil");
+                empties = s.view().empty() ? empties + 1 : 0;
+                delivered(reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
+            }
+            require(empties == 2, "reading never came to an end");
+        }
+        const int32_t error = last_error();
+        if (!tracking_ || !source_.intact)
+            return;
+        const bool whole = position_ == source_.expected.size();
+        if (open_ && !fault_triggered() && !endsEarly_) {
+            require(whole, "intact data did not arrive whole");
+            require(error == 0, "intact data ended with an error");
+            require(stream_.call<bool>("EOF() as Boolean"), "EOF is false after all data");
+        }
+        // The first fault to strike ends the input; a failure whose code has no low
+        // 16 bits set counts as a plain end.
+        const ScriptedReader &r = *reader_.as<ScriptedReader>();
+        const bool failFirst = r.failAtCall != 0 && (r.oversizeAtCall == 0 || r.failAtCall <= r.oversizeAtCall);
+        const bool loudFault = failFirst ? (r.failCode & 0xffff) != 0 : r.oversizeAtCall != 0;
+        if (open_ && fault_triggered() && loudFault)
+            require(whole || error != 0, "a failed reader ended the data short without an error");
+    }
+
+public:
+    bool failNextBuild_ = false;
+    bool builds_failed_ = false;
+
+private:
+    FuzzInput &in_;
+    Source source_;
+    Object reader_;
+    Object stream_;
+    bool blocks_ = false;
+    bool open_ = false;
+    bool passThrough_ = false;
+    bool endsEarly_ = false;
+    bool tracking_ = true;
+    size_t position_ = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    load_plugin("KpZStream");
+    {
+        FuzzInput in(data, size);
+        Script script(in, make_source(in));
+        // The host refuses huge strings, and the one string a Read asks for when the
+        // script says so; the reader's own strings are never refused.
+        host().failBuildString = [&script](int32_t length) {
+            if (length >= kHugeString)
+                return true;
+            if (script.failNextBuild_ && !script.builds_failed_) {
+                script.builds_failed_ = true;
+                return true;
+            }
+            return false;
+        };
+        script.run();
+    }
+    host().failBuildString = nullptr;
+    require_balanced();
+    return 0;
+}
