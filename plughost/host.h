@@ -247,6 +247,7 @@ private:
     std::vector<int32_t> pluginVersions_;
     std::vector<RegisteredClass> classes_;
     std::vector<std::unique_ptr<Plugin>> plugins_;
+    std::vector<const void *> retiredMethodTables_;
     std::string loadingPlugin_;
     std::unordered_map<HostString, int> strings_;
     std::unordered_map<HostObject, int> objects_;

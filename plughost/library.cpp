@@ -106,6 +106,12 @@ Plugin &Host::load(const std::string &path, bool privateCopy)
 
 void Host::unload(Plugin &plugin)
 {
+    // A short method table is the plug-in's heap block that it never frees: while
+    // the plug-in is loaded its record points at it. Once the record is gone the
+    // host keeps the address, so that the block is still accounted for.
+    for (const RegisteredClass &c : classes_)
+        if (c.plugin == plugin.path && c.shortMethods)
+            retiredMethodTables_.push_back(c.description->methods);
     std::erase_if(classes_, [&](const RegisteredClass &c) { return c.plugin == plugin.path; });
     close_library(plugin.handle);
     if (plugin.privateCopy) {

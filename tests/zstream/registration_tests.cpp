@@ -2,10 +2,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "plugin_object.h"
 #include "zstream_data.h"
 #include "zstream_support.h"
@@ -129,18 +125,6 @@ PluginRoutine getter_of(const RegisteredClass &cls, std::string_view property)
     return nullptr;
 }
 
-// A short method table is the class's for as long as the plug-in is loaded, so it
-// is never freed; unloading the plug-in, as only a test does, strands it.
-void keep_short_table(const RegisteredClass &cls)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (cls.shortMethods)
-        __lsan_ignore_object(cls.description->methods);
-#else
-    (void)cls;
-#endif
-}
-
 const std::vector<std::string> kRegisteringLog = {
     "RegisterPluginVersion", "REALGetRBVersion", "REALBuildString",    "REALUnlockString",
     "REALUnlockObject",      "REALLockObject",   "newMemoryBlock",     "memoryBlockGetPtr",
@@ -209,7 +193,6 @@ TEST_F(ZStreamRegistration, EntryAsksForServicesByHostVersion)
                 const RegisteredClass &cls = host.classes()[before + i];
                 EXPECT_EQ(cls.shortMethods, c.shortMethods);
                 expect_record(cls, kClasses[i]);
-                keep_short_table(cls);
             }
         }
         host.unload(plugin);
