@@ -1,4 +1,5 @@
 // plughost sort: the lines of a file or standard input, sorted through StringArray.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -65,7 +66,14 @@ ArrayRoutines routines_of(const plughost::Object &array)
     };
 }
 
-// Every line of `data`, a last one without its newline included, appended.
+// The number of lines in `data`, a last one without its newline included.
+size_t line_count(std::string_view data)
+{
+    size_t newlines = static_cast<size_t>(std::count(data.begin(), data.end(), '\n'));
+    return newlines + (!data.empty() && data.back() != '\n' ? 1 : 0);
+}
+
+// Every line of `data` appended.
 bool append_lines(const plughost::Object &array, const ArrayRoutines &r, std::string_view data)
 {
     plughost::Host &host = plughost::host();
@@ -143,7 +151,14 @@ int command_sort(int argc, char **argv)
 
     if (!load_command_plugin("KpStringArray", nullptr))
         return 1;
-    plughost::Object array = plughost::host().create("StringArray", "Constructor()");
+    size_t lines = line_count(data);
+    if (lines > INT32_MAX) {
+        fprintf(stderr, "plughost sort: more than %d lines\n", INT32_MAX);
+        return 1;
+    }
+    // Room for every line at the first append: the storage is allocated once.
+    plughost::Object array = plughost::host().create("StringArray", "Constructor(growRate as Integer)",
+                                                     static_cast<int32_t>(lines));
     ArrayRoutines routines = routines_of(array);
     if (!append_lines(array, routines, data))
         return 1;

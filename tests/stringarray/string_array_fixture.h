@@ -104,6 +104,8 @@ private:
 class MemoryCap {
 public:
     static constexpr bool kAvailable = false;
+    MemoryCap() {}  // user-provided, so that an unused cap is no warning
+    ~MemoryCap() {}
 };
 #endif
 
