@@ -7,9 +7,11 @@
 //    itself can misplace items but never reach past them;
 //  - it recurses into the smaller part and loops over the larger, so the stack
 //    stays logarithmic (the parts are disjoint: the order of work changes nothing);
-//  - a range still unsorted after about log2(count) lopsided partitions (a part
-//    under an eighth of its range), or one that a contradictory comparison failed
-//    to split, is finished by heapsort, so no input makes the sort quadratic.
+//  - a range still unsorted after 2·log2(count) lopsided partitions (a part under
+//    an eighth of its range), or one that a contradictory comparison failed to
+//    split, is finished by heapsort, so no input makes the sort quadratic. Random
+//    input makes lopsided partitions too, about log2(count) along its worst path
+//    and sometimes more: the factor 2 keeps it clear of the heapsort.
 #include <algorithm>
 #include <bit>
 #include <utility>
@@ -122,7 +124,7 @@ void sa_sort_range(StringArrayData *array, int32_t direction, int32_t lo, int32_
     if (lo >= hi)
         return;
     auto length = static_cast<uint32_t>(hi - lo) + 1;
-    sort_range({array->items, direction}, lo, hi, std::bit_width(length));
+    sort_range({array->items, direction}, lo, hi, 2 * std::bit_width(length));
 }
 
 void sa_sort(HostObject object, PluginBoolean ascending)

@@ -4,10 +4,6 @@
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 using namespace plughost;
 
 namespace {
@@ -82,18 +78,6 @@ void expect_record(const RegisteredClass &c, bool shortTable, const std::string 
     }
 }
 
-// A short method table stays the class's for as long as the plug-in is loaded and
-// is never freed; unloading the plug-in, as only a test does, strands it.
-void keep_short_table(const RegisteredClass &c)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (c.shortMethods)
-        __lsan_ignore_object(c.description->methods);
-#else
-    (void)c;
-#endif
-}
-
 } // namespace
 
 using StringArrayEntry = HostTest;
@@ -131,7 +115,6 @@ TEST_F(StringArrayEntry, EachHostVersionGetsWhatItCanRead)
         ASSERT_EQ(host.classes().size(), classesBefore + (c.registers ? 1 : 0)) << c.name;
         if (c.registers) {
             expect_record(host.classes().back(), c.shortTable, c.name);
-            keep_short_table(host.classes().back());
             Object a = host.create("StringArray", "Constructor()");
             a.call("Append(item as String)", host.string("x"));
             a.assign("Item(n as Integer) as String", host.string("y"), 0);

@@ -193,6 +193,21 @@ TEST_F(Sorting, ConsistentOrdersGetTheComparisonsAndOrderOfTheAlgorithm)
         }
 }
 
+// Random input partitions lopsidedly now and then; the guard against quadratic work
+// must not mistake that for a pattern. This seed makes more lopsided partitions
+// along one path than log2 of its count.
+TEST_F(Sorting, LargeRandomInputGetsTheComparisonsOfTheAlgorithm)
+{
+    std::vector<std::string> texts = random_texts(100000, 11, 26, 12);
+    std::vector<String> handles;
+    Object a = array_of(texts, handles);
+    host.clear_comparisons();
+    a.call(kSort, true);
+    ReferenceSort reference(texts, true);
+    EXPECT_EQ(host.comparisons(), reference.comparisons);
+    EXPECT_EQ(positions(a, handles), reference.order);
+}
+
 TEST_F(Sorting, LargeInputsEndSortedWithoutQuadraticWork)
 {
     const size_t n = size_t(1) << 14;
