@@ -24,6 +24,7 @@ void Host::reset()
     comparisons_ = 0;
     failBuildString = nullptr;
     failNewMemoryBlock = nullptr;
+    compareOverride = nullptr;
 }
 
 void Host::violation(std::string what)

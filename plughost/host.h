@@ -217,6 +217,9 @@ public:
     // Faults: REALBuildString / newMemoryBlock answer nil while the predicate says so.
     std::function<bool(int32_t length)> failBuildString;
     std::function<bool(int32_t size)> failNewMemoryBlock;
+    // StringStrCompare answers this instead of the bytewise order while set (for
+    // comparisons that contradict themselves).
+    std::function<int32_t(HostString a, HostString b)> compareOverride;
 
     // Internals used by the handles and the service routines.
     bool is_live(HostObject o) const { return objects_.count(o) != 0; }

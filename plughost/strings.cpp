@@ -114,6 +114,8 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
     ++comparisons_;
     if (mode != 1)
         violation("StringStrCompare with a mode other than 1");
+    if (compareOverride)
+        return compareOverride(a, b);
     std::string_view x = text_of(a), y = text_of(b);
     int c = x.compare(y);
     return c < 0 ? -1 : c > 0 ? 1 : 0;

@@ -10,12 +10,6 @@
 #include <set>
 #include <unordered_map>
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
-
 using namespace plughost;
 
 namespace {
@@ -270,65 +264,9 @@ TEST_F(Sorting, SortingMovesHandlesOnlyAndKeepsTheCursor)
 }
 
 // ---- A comparison that contradicts itself ----
-//
-// The plug-in's string services are bound at entry, so a fresh copy is entered a
-// second time, in a host too old to register anything, with a resolver that answers
-// "StringStrCompare" with the test's routine and every other name as the host does.
-
-namespace {
-
-std::function<int32_t(HostString, HostString)> scriptedCompare;
-std::set<HostString> itemHandles;
-bool comparedAStranger = false;
-
-int32_t scripted_compare(HostString a, HostString b, int32_t)
-{
-    if (!itemHandles.count(a) || !itemHandles.count(b))
-        comparedAStranger = true;
-    return scriptedCompare(a, b);
-}
-
-void *scripted_resolver(const char *name)
-{
-    if (std::string_view(name) == "StringStrCompare")
-        return reinterpret_cast<void *>(scripted_compare);
-    return resolver()(name);
-}
-
-using EntryPoint = void (*)(HostResolver);
-
-// The entry point of the library that holds `address`.
-EntryPoint entry_of(const void *address)
-{
-#if defined(_WIN32)
-    HMODULE module = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       static_cast<LPCSTR>(address), &module);
-    return reinterpret_cast<EntryPoint>(reinterpret_cast<void (*)()>(GetProcAddress(module, "REALPluginMain")));
-#else
-    Dl_info info{};
-    if (dladdr(address, &info) == 0)
-        return nullptr;
-    void *library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-    auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "REALPluginMain"));
-    dlclose(library);
-    return entry;
-#endif
-}
-
-} // namespace
 
 TEST_F(Sorting, ContradictoryComparisonsStayInsideTheItems)
 {
-    Plugin &plugin = load_fresh_plugin("KpStringArray");
-    const RegisteredClass *cls = host.find_class("StringArray");
-    ASSERT_NE(cls, nullptr);
-    EntryPoint entry = entry_of(reinterpret_cast<const void *>(cls->description->constructor));
-    ASSERT_NE(entry, nullptr);
-    host.set_version(5.0);
-    entry(scripted_resolver);
-    host.set_version(Host::kDefaultVersion);
-
     std::mt19937 random(5);
     struct Case {
         const char *name;
@@ -348,17 +286,20 @@ TEST_F(Sorting, ContradictoryComparisonsStayInsideTheItems)
                 String stranger = host.string("stranger"); // left in the first slot past the items
                 a.call("Append(item as String)", stranger);
                 a.call("Remove(where as Integer)", static_cast<int32_t>(n));
-                itemHandles.clear();
+                std::set<HostString> items;
                 for (const String &h : handles)
-                    itemHandles.insert(h.get());
-                comparedAStranger = false;
-                scriptedCompare = c.compare;
+                    items.insert(h.get());
+                bool comparedAStranger = false; // a scan ran off the range
+                host.compareOverride = [&](HostString x, HostString y) {
+                    comparedAStranger |= !items.count(x) || !items.count(y);
+                    return c.compare(x, y);
+                };
                 a.call(kSort, ascending);
+                host.compareOverride = nullptr;
                 EXPECT_FALSE(comparedAStranger) << c.name << ", " << n << " items";
                 std::vector<size_t> where = positions(a, handles);
                 std::sort(where.begin(), where.end());
                 for (size_t i = 0; i < n; ++i)
                     ASSERT_EQ(where[i], i) << c.name << ", " << n << " items: every handle once";
             }
-    host.unload(plugin);
 }
