@@ -65,8 +65,11 @@ std::string gzip_member(const std::string &data, int level, int flags)
         out += std::string("name", 5);
     if (flags & 0x10)
         out += std::string("comment", 8);
-    if (flags & 0x02)
-        out += "hc";
+    if (flags & 0x02) { // the low 16 bits of the CRC-32 of the header so far
+        uint32_t headerCrc = crc_of(out);
+        out.push_back(static_cast<char>(headerCrc & 0xff));
+        out.push_back(static_cast<char>((headerCrc >> 8) & 0xff));
+    }
     out += raw_deflate(data, level);
     put_u32le(out, crc_of(data));
     put_u32le(out, static_cast<uint32_t>(data.size()));

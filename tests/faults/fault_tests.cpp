@@ -1,0 +1,403 @@
+// Faults from outside the plug-ins: readers that fail, dribble or overflow, files
+// that cannot be written, opened or read, a host that cannot make strings or
+// memory blocks, and objects dropped without Close in every state. Each case ends
+// with a defined status, nothing lost unreported, and host references balanced.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "gzip_data.h"
+#include "host_fixture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace plughost;
+
+namespace {
+
+constexpr int32_t kZErrno = -1;
+
+// Bytes that deflate cannot shrink, so their gzip member takes several refills.
+std::string incompressible(size_t size)
+{
+    std::string s(size, '\0');
+    uint32_t x = 12345;
+    for (char &c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+struct ReadOutcome {
+    std::string data;
+    int32_t lastError = 0;
+    bool eof = false;
+};
+
+class Faults : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        load_plugin_once("KpZStream");
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("kp_faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        HostTest::TearDown();
+    }
+
+    std::string path(const std::string &name) const { return (folder_ / name).string(); }
+
+    static void write_file(const std::string &path, const std::string &bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    Object reader_over(const Object &reader)
+    {
+        return host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader);
+    }
+
+    Object reader_of_file(const std::string &path)
+    {
+        return host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item(path));
+    }
+
+    static int32_t last_error(const Object &stream) { return stream.call<int32_t>("LastError() as Integer"); }
+
+    // Reads until a read delivers nothing.
+    static ReadOutcome read_all(const Object &stream)
+    {
+        ReadOutcome out;
+        for (int i = 0; i < 100000; ++i) {
+            String s = stream.call<String>("Read(count as Integer) as String", 5000);
+            if (s.is_nil() || s.view().empty())
+                break;
+            out.data += s.view();
+        }
+        out.lastError = last_error(stream);
+        out.eof = stream.call<bool>("EOF() as Boolean");
+        return out;
+    }
+
+    static bool is_prefix(const std::string &part, const std::string &whole)
+    {
+        return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
+    }
+
+    std::filesystem::path folder_;
+};
+
+// ---- Readers ----
+
+TEST_F(Faults, ReaderFailingAtEachRefillInTurnEndsWithTheChannelError)
+{
+    const std::string data = incompressible(50000);
+    const std::string member = gzip_member(data, 6, 0);
+
+    int refills = 0;
+    {
+        Object reader = host.make<ScriptedReader>(member);
+        ReadOutcome clean = read_all(reader_over(reader));
+        ASSERT_EQ(clean.data, data);
+        ASSERT_EQ(clean.lastError, 0);
+        refills = static_cast<int>(reader.as<ScriptedReader>()->readCounts.size());
+    }
+    ASSERT_GE(refills, 4);
+    for (int k = 1; k <= refills; ++k) {
+        for (bool forever : {false, true}) {
+            Object reader = host.make<ScriptedReader>(member);
+            reader.as<ScriptedReader>()->failAtCall = k;
+            reader.as<ScriptedReader>()->failForever = forever;
+            ReadOutcome out = read_all(reader_over(reader));
+            EXPECT_TRUE(is_prefix(out.data, data)) << "failure at refill " << k;
+            EXPECT_EQ(out.lastError, kZErrno) << "failure at refill " << k << " delivered " << out.data.size();
+        }
+    }
+}
+
+TEST_F(Faults, ReaderAnsweringOneByteAtATimeDeliversEverything)
+{
+    const std::string data = incompressible(3000) + std::string(20000, 'a');
+    struct Case {
+        const char *name;
+        std::string input;
+    } cases[] = {
+        {"one member", gzip_member(data, 9, 0x1e)},
+        {"two members", gzip_member(data, 1, 0) + gzip_member("tail", 6, 0x08)},
+        {"bytes that are not gzip", "plain text, passed through"},
+    };
+    for (const Case &c : cases) {
+        std::string expected;
+        if (!gunzip_members(c.input, &expected))
+            expected = c.input;
+        Object reader = host.make<ScriptedReader>(c.input);
+        reader.as<ScriptedReader>()->blockSizes = {1};
+        ReadOutcome out = read_all(reader_over(reader));
+        EXPECT_EQ(out.data.size(), expected.size()) << c.name;
+        EXPECT_TRUE(out.data == expected) << c.name;
+        EXPECT_EQ(out.lastError, 0) << c.name;
+        EXPECT_TRUE(out.eof) << c.name;
+    }
+}
+
+TEST_F(Faults, ReaderAnsweringMoreThanAskedIsAChannelError)
+{
+    const std::string data = incompressible(40000);
+    const std::string member = gzip_member(data, 6, 0);
+    for (int k = 1; k <= 3; ++k) {
+        for (int32_t by : {1, 1000}) {
+            Object reader = host.make<ScriptedReader>(member);
+            reader.as<ScriptedReader>()->oversizeAtCall = k;
+            reader.as<ScriptedReader>()->oversizeBy = by;
+            ReadOutcome out = read_all(reader_over(reader));
+            EXPECT_TRUE(is_prefix(out.data, data)) << "oversized answer " << k;
+            EXPECT_LT(out.data.size(), data.size()) << "oversized answer " << k;
+            EXPECT_EQ(out.lastError, kZErrno) << "oversized answer " << k;
+        }
+    }
+}
+
+// ---- Files ----
+
+TEST_F(Faults, FullDeviceFailsAtFlushAndAtClose)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no full device on Windows";
+#else
+    struct Case {
+        const char *name;
+        std::string data;
+        int32_t writeError; // what the Write itself reports
+    } cases[] = {
+        {"nothing written", "", 0},
+        {"buffered until Close", "a little text", 0},
+        {"full blocks during Write", incompressible(100000), 1},
+    };
+    for (const Case &c : cases) {
+        Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item("/dev/full"));
+        ASSERT_EQ(last_error(w), 0) << c.name;
+        if (!c.data.empty()) {
+            w.call("Write(data as String)", host.string(c.data));
+            EXPECT_EQ(last_error(w), c.writeError) << c.name;
+        }
+        w.call("Close");
+        EXPECT_EQ(last_error(w), kZErrno) << c.name;
+        if (c.writeError != 0) { // the finishing flush failed, so Close handed out nothing
+            EXPECT_EQ(w.get<int32_t>("UncompressedSize"), 0) << c.name;
+        }
+    }
+#endif
+}
+
+TEST_F(Faults, FullDeviceWithoutCloseStillFinishesInTheDestructor)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no full device on Windows";
+#else
+    Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item("/dev/full"));
+    w.call("Write(data as String)", host.string(incompressible(70000)));
+    w = Object(); // host references are checked by the fixture
+#endif
+}
+
+TEST_F(Faults, MissingUnreadableAndDirectoryPaths)
+{
+    // A missing file, and one in a missing folder: the open fails.
+    for (const std::string &p : {path("missing.gz"), path("no/such/folder/file.gz")}) {
+        Object r = reader_of_file(p);
+        EXPECT_EQ(last_error(r), 1) << p;
+        EXPECT_TRUE(r.call<String>("Read(count as Integer) as String", 10).is_nil()) << p;
+        EXPECT_EQ(r.call<int32_t>("ReadBlock() as Integer"), -2) << p;
+        EXPECT_FALSE(r.call<bool>("EOF() as Boolean")) << p;
+        EXPECT_EQ(r.get<int32_t>("Position"), 0) << p;
+        Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item(p + "/x"));
+        EXPECT_EQ(last_error(w), 1) << p;
+        w.call("Write(data as String)", host.string("lost"));
+        EXPECT_EQ(last_error(w), 1) << p << ": Write without a stream leaves LastError";
+    }
+
+    // A directory: writing cannot open it; reading either cannot open it or fails
+    // at the first read, never pretends it is empty.
+    {
+        Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item(folder_.string()));
+        EXPECT_EQ(last_error(w), 1);
+        Object r = reader_of_file(folder_.string());
+        if (last_error(r) == 0) {
+            ReadOutcome out = read_all(r);
+            EXPECT_EQ(out.data, "");
+            EXPECT_EQ(out.lastError, kZErrno);
+        }
+    }
+}
+
+TEST_F(Faults, UnreadableFileCannotBeOpened)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no permission bits on Windows";
+#else
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root, which reads any file";
+    const std::string p = path("locked.gz");
+    write_file(p, gzip_member("secret", 6, 0));
+    ASSERT_EQ(chmod(p.c_str(), 0), 0);
+    Object r = reader_of_file(p);
+    EXPECT_EQ(last_error(r), 1);
+    EXPECT_TRUE(r.call<String>("Read(count as Integer) as String", 10).is_nil());
+    chmod(p.c_str(), 0600);
+#endif
+}
+
+// ---- A host that cannot make strings or memory blocks ----
+
+TEST_F(Faults, ReadWhenTheHostCannotMakeItsStringAnswersNil)
+{
+    const std::string p = path("data.gz");
+    write_file(p, gzip_member("hello, world", 6, 0));
+    Object r = reader_of_file(p);
+    ASSERT_EQ(last_error(r), 0);
+    host.failBuildString = [](int32_t) { return true; };
+    EXPECT_TRUE(r.call<String>("Read(count as Integer) as String", 5).is_nil());
+    EXPECT_EQ(last_error(r), 0);
+    host.failBuildString = nullptr;
+    EXPECT_EQ(r.call<String>("Read(count as Integer) as String", 100).str(), "hello, world")
+        << "a refused string costs no data";
+}
+
+TEST_F(Faults, NoPathFromTheHostFailsTheOpen)
+{
+    const std::string p = path("data.gz");
+    write_file(p, gzip_member("x", 6, 0));
+    Object folder = host.folder_item(p);
+    host.failBuildString = [](int32_t) { return true; };
+    Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)", folder);
+    host.failBuildString = nullptr;
+    EXPECT_EQ(last_error(r), 1);
+}
+
+TEST_F(Faults, WriterObjectWhoseBlocksTheHostCannotMakeReportsTheLoss)
+{
+    Object sink = host.make<ScriptedWriter>();
+    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+    ASSERT_EQ(sink.as<ScriptedWriter>()->data.size(), 10u) << "the header";
+    host.failBuildString = [](int32_t) { return true; };
+    w.call("Write(data as String)", String()); // nil: nothing to do
+    const std::string data = incompressible(60000);
+    host.failBuildString = nullptr;
+    String s = host.string(data);
+    host.failBuildString = [](int32_t length) { return length > 4; };
+    w.call("Write(data as String)", s);
+    w.call("Close");
+    host.failBuildString = nullptr;
+    EXPECT_EQ(last_error(w), kZErrno) << "blocks that never reached the writer";
+    EXPECT_EQ(sink.as<ScriptedWriter>()->data.size(), 10u);
+}
+
+TEST_F(Faults, NoMemoryBlockFromTheHostLeavesNoBuffer)
+{
+    const std::string p = path("data.gz");
+    write_file(p, gzip_member("block data", 6, 0));
+    host.failNewMemoryBlock = [](int32_t) { return true; };
+    Object r = reader_of_file(p);
+    Object sink = host.make<ScriptedWriter>();
+    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+    host.failNewMemoryBlock = nullptr;
+    ASSERT_EQ(last_error(r), 0);
+    EXPECT_TRUE(r.get<Object>("Buffer").is_nil());
+    EXPECT_EQ(r.call<int32_t>("ReadBlock() as Integer"), 0);
+    EXPECT_EQ(last_error(r), 0);
+    EXPECT_EQ(r.call<String>("Read(count as Integer) as String", 100).str(), "block data");
+    w.call("WriteBlock(count as Integer)", 10);
+    EXPECT_EQ(last_error(w), 1) << "a block past a buffer of size 0";
+    r.call("Bind(writer as IBlockWriter)", w);
+    r.call("ProcessBoundBlock()");
+    r.call("Bind(writer as IBlockWriter)", Object());
+}
+
+// ---- Destruction without Close ----
+
+TEST_F(Faults, ReaderDestroyedWithoutCloseInEveryState)
+{
+    const std::string data = incompressible(40000);
+    const std::string member = gzip_member(data, 6, 0);
+    enum State { Fresh, MidRead, AtEnd, AfterError, AfterClose, FailedOpen };
+    for (State state : {Fresh, MidRead, AtEnd, AfterError, AfterClose, FailedOpen}) {
+        Object reader = host.make<ScriptedReader>(member);
+        if (state == AfterError)
+            reader.as<ScriptedReader>()->failAtCall = 2;
+        if (state == FailedOpen)
+            reader.as<ScriptedReader>()->hideRead = true;
+        Object r = reader_over(reader);
+        Object sink = host.make<ScriptedWriter>();
+        r.call("Bind(writer as IBlockWriter)", host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink));
+        if (state == MidRead)
+            r.call<String>("Read(count as Integer) as String", 100);
+        if (state == AtEnd || state == AfterError)
+            read_all(r);
+        if (state == AfterClose)
+            r.call("Close");
+        EXPECT_EQ(last_error(r), state == FailedOpen ? 1 : state == AfterError ? kZErrno : 0) << "state " << state;
+        r = Object();
+        reader = Object();
+        EXPECT_EQ(host.live_objects(), 1u) << "state " << state << ": only the test's sink is left\n" << host.report();
+    }
+}
+
+TEST_F(Faults, WriterDestroyedWithoutCloseInEveryStateFinishesItsMember)
+{
+    enum State { Fresh, Buffered, AfterBlocks, AfterSeek, AfterBackwardSeek, AfterClose };
+    for (State state : {Fresh, Buffered, AfterBlocks, AfterSeek, AfterBackwardSeek, AfterClose}) {
+        Object sink = host.make<ScriptedWriter>();
+        Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+        std::string expected;
+        if (state != Fresh) {
+            expected = state == AfterBlocks ? incompressible(50000) : "some text";
+            w.call("Write(data as String)", host.string(expected));
+        }
+        if (state == AfterSeek) {
+            w.call("Seek(offset as Integer,relative as Boolean)", 20000, true);
+            expected += std::string(20000, '\0');
+        }
+        if (state == AfterBackwardSeek) {
+            w.call("Seek(offset as Integer,relative as Boolean)", 0, false);
+            EXPECT_EQ(last_error(w), -1);
+        }
+        if (state == AfterClose)
+            w.call("Close");
+        w = Object();
+        std::string decoded;
+        EXPECT_TRUE(gunzip_members(sink.as<ScriptedWriter>()->data, &decoded)) << "state " << state;
+        EXPECT_EQ(decoded, expected) << "state " << state;
+    }
+}
+
+TEST_F(Faults, ZStreamDestroyedWithoutCloseInEitherDirection)
+{
+    Object sink = host.make<ScriptedWriter>();
+    Object reader = host.make<ScriptedReader>(gzip_member("abc", 6, 0));
+    {
+        Object writing = host.create("ZStream", "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
+                                     true, sink, reader);
+        writing.call("Write(data as String)", host.string("written"));
+        Object reading = host.create("ZStream", "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
+                                     false, sink, reader);
+        EXPECT_EQ(reading.call<String>("Read(count as Integer) as String", 1).str(), "a");
+    }
+    std::string decoded;
+    EXPECT_TRUE(gunzip_members(sink.as<ScriptedWriter>()->data, &decoded));
+    EXPECT_EQ(decoded, "written");
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+// Findings of the fuzz targets, each kept as a named case (its input also lies in
+// the target's corpus under fuzz/corpus/).
+#include <climits>
+
+#include "host_fixture.h"
+
+using namespace plughost;
+
+namespace {
+
+class Regression : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        load_plugin_once("KpStringArray");
+    }
+};
+
+} // namespace
+
+// fuzz/corpus/string_array/remove_run_past_integer_range: a run whose end lies
+// past INT32_MAX was refused, while the same run from index 0 was cut at the end.
+TEST_F(Regression, RemoveRunWhoseEndPassesTheIntegerRangeIsCutAtTheEnd)
+{
+    Object a = host.create("StringArray", "Constructor()");
+    for (const char *t : {"a", "b", "c"})
+        a.call("Append(item as String)", host.string(t));
+    a.call("Remove(where as Integer,count as Integer)", 2, INT32_MAX);
+    EXPECT_EQ(a.call<int32_t>("Count() as Integer"), 2);
+    a.call("Remove(where as Integer,count as Integer)", 1, INT32_MAX - 1);
+    EXPECT_EQ(a.call<int32_t>("Count() as Integer"), 1);
+    EXPECT_EQ(a.call<String>("Item(n as Integer) as String", 0).str(), "a");
+}
