@@ -279,14 +279,18 @@ private:
     void finish()
     {
         if (open_) {
+            // Bytes passed through come one reader answer per Read, so damaged data
+            // that lost its magic may take a call per byte: only intact data is
+            // read to its end.
+            const size_t reads = source_.intact ? 2 * source_.bytes.size() + 1000 : 1000;
             int empties = 0;
-            for (int i = 0; i < 10000 && empties < 2; ++i) {
+            for (size_t i = 0; i < reads && empties < 2; ++i) {
                 String s = stream_.call<String>("Read(count as Integer) as String", 65536);
                 require(!s.is_nil(), "Read answered nil");
                 empties = s.view().empty() ? empties + 1 : 0;
                 delivered(reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
             }
-            require(empties == 2, "reading never came to an end");
+            require(empties == 2 || !source_.intact, "reading never came to an end");
         }
         const int32_t error = last_error();
         if (!tracking_ || !source_.intact)

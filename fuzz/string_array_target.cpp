@@ -21,6 +21,7 @@ namespace {
 constexpr size_t kMaxArrays = 3;
 constexpr size_t kMaxPool = 8;
 constexpr int32_t kMaxResize = 100; // larger sizes only cost memory
+constexpr int32_t kMaxItems = 2000;
 
 struct ArrayModel {
     Object object;
@@ -236,6 +237,8 @@ private:
     // as they stood when the call began.
     void add_items_from_array(ArrayModel &to, ArrayModel &from)
     {
+        if (to.count() + from.count() > kMaxItems)
+            return; // an array drained into itself doubles: only time and memory
         to.object.call("AddItems(iter as IStringIterator)", from.object);
         if (from.cursor >= from.count())
             return;
