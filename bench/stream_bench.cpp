@@ -278,6 +278,16 @@ BENCHMARK(BM_Decompress_ZlibDirect)->DenseRange(0, 1)->Unit(benchmark::kMillisec
 BENCHMARK(BM_Decompress_Read)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress_ReadBlock)->ArgsProduct({{0, 1}, {0, 65536}})->Unit(benchmark::kMillisecond);
 
+// Every corpus and its derived forms, made before any timing starts: the runs are
+// interleaved, so whichever ran first would otherwise pay for them.
+void prepare_data()
+{
+    for (int64_t which : {0, 1}) {
+        compressed(which);
+        pieces(which);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -285,6 +295,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv) || !bench::load_plugin("KpZStream"))
         return 1;
+    prepare_data();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
