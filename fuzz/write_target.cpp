@@ -1,12 +1,22 @@
-// The writing path. The input chooses the class and sink (a writer object, or a
-// BinaryStream with or without gzip framing) and a script of Write, WriteBlock,
+// The writing path. The input chooses the class and sink (a writer object, a
+// BinaryStream with or without gzip framing, a file or the full device) and a script of Write, WriteBlock,
 // forward and backward Seek, Buffer changes, Position and statistics reads, and
 // Close or destruction without it, with the host failing to make some of the
 // engine's block strings. The model is the data written, zero fill included:
 // unless a call reported an error, the sink must decode to exactly that, and the
 // statistics must agree with it.
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
 
 #include "channels.h"
 #include "fuzz_check.h"
@@ -52,7 +62,25 @@ private:
     void open()
     {
         failAt_ = in_.below(4) == 0 ? 1 + in_.below(6) : 0;
-        switch (in_.below(5)) {
+        switch (in_.below(7)) {
+        case 5: // a file of this process's own
+            path_ = (std::filesystem::temp_directory_path() / ("kp_fuzz_write_" + std::to_string(getpid()))).string();
+            if (in_.flag()) {
+                stream_ = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", host().folder_item(path_), true);
+                blocks_ = false;
+            } else {
+                stream_ = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(path_));
+            }
+            break;
+        case 6: // a device that takes nothing: every Close must report it
+#ifndef _WIN32
+            full_ = true;
+            stream_ = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("/dev/full"));
+            failed_ = true;
+            break;
+#else
+            [[fallthrough]];
+#endif
         case 0:
             sink_ = host().make<BinaryStream>();
             framing_ = in_.flag();
@@ -77,11 +105,15 @@ private:
             stream_ = host().create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink_);
             break;
         }
-        require(last_error() == 0, "the open over a writer object failed");
+        require(last_error() == 0, "the open failed");
     }
 
     std::string sink_data() const
     {
+        if (!path_.empty()) {
+            std::ifstream in(path_, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         if (auto *b = sink_.as<BinaryStream>())
             return b->data;
         return sink_.as<ScriptedWriter>()->data;
@@ -202,6 +234,7 @@ private:
             require(closeError_ == before, "a second Close changed LastError");
             return;
         }
+        require(!full_ || closeError_ != 0, "Close on a full device reported success");
         note_error(closeError_);
         if (failed_ || !blocks_)
             return;
@@ -248,7 +281,17 @@ private:
                     "the gzip header differs");
     }
 
+public:
+    ~Script()
+    {
+        if (!path_.empty())
+            std::filesystem::remove(path_);
+    }
+
+private:
     FuzzInput &in_;
+    std::string path_; // the sink when it is a file
+    bool full_ = false; // the sink is the full device
     Object sink_;
     Object stream_;
     std::string expected_;
