@@ -55,9 +55,10 @@ struct CompressedStream {
     // input offsets and seeking moves the seek channel. Input that began with a
     // gzip member keeps uncompressed positions even once later bytes pass through.
     int32_t passThroughFromStart;
-    // Writing to a file: a write fell short. The C library may have dropped buffered
-    // bytes with it, so what reached the file can no longer be trusted, and every
-    // later drain (flush, close) reports the failure.
+    // Writing: a file write, or a header or trailer write to any sink, fell short.
+    // The C library may have dropped buffered bytes with it, and a member without
+    // its framing cannot be whole, so what reached the sink can no longer be
+    // trusted, and every later drain (flush, close) and the close report it.
     int32_t sinkDamaged;
 };
 

@@ -63,12 +63,20 @@ bool cs_read_magic(CompressedStream *stream)
     return false;
 }
 
+// Header and trailer bytes go out in one piece each. A short write damages the
+// sink for good: the member cannot be whole, whatever follows.
+void cs_put_framing(CompressedStream *stream, const unsigned char *bytes, uint32_t count)
+{
+    if (stream->writeChannel(stream, bytes, count) != static_cast<int32_t>(count))
+        stream->sinkDamaged = 1;
+}
+
 } // namespace
 
 void cs_write_header(CompressedStream *stream)
 {
     static const unsigned char header[10] = {kMagic1, kMagic2, kMethodDeflate, 0, 0, 0, 0, 0, 0, kOsCode};
-    stream->writeChannel(stream, header, sizeof header); // answer unused: a failing sink shows on the blocks after it
+    cs_put_framing(stream, header, sizeof header);
 }
 
 void cs_put_u32le(CompressedStream *stream, uint32_t value)
@@ -79,7 +87,7 @@ void cs_put_u32le(CompressedStream *stream, uint32_t value)
         static_cast<unsigned char>((value >> 16) & 0xff),
         static_cast<unsigned char>(value >> 24),
     };
-    stream->writeChannel(stream, bytes, sizeof bytes);
+    cs_put_framing(stream, bytes, sizeof bytes);
 }
 
 // Reads more input after the unread bytes, which move to the start of the buffer

@@ -125,6 +125,8 @@ int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t 
             cs_put_u32le(stream, stream->crc);
             cs_put_u32le(stream, totalIn);
         }
+        if (stream->sinkDamaged) // a trailer the sink did not take
+            stream->status = Z_ERRNO;
     }
     return cs_destroy(stream);
 }
