@@ -51,17 +51,20 @@ public:
     }
 
     // The host fails the failAt-th string the plug-in asks for while a script
-    // call runs (0: never). The trailer's two 4-byte pieces are spared: their
-    // write is not checked, so losing one would go unreported.
-    bool fail_build(int32_t length)
+    // call runs (0: never).
+    bool fail_build()
     {
-        return armed_ && length != 4 && failAt_ != 0 && ++builds_ == failAt_;
+        if (!armed_ || failAt_ == 0 || ++builds_ != failAt_)
+            return false;
+        buildFailed_ = true;
+        return true;
     }
 
 private:
     void open()
     {
         failAt_ = in_.below(4) == 0 ? 1 + in_.below(6) : 0;
+        armed_ = true;
         switch (in_.below(7)) {
         case 5: // a file of this process's own
             path_ = (std::filesystem::temp_directory_path() / ("kp_fuzz_write_" + std::to_string(getpid()))).string();
@@ -105,7 +108,12 @@ private:
             stream_ = host().create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink_);
             break;
         }
-        require(last_error() == 0, "the open failed");
+        armed_ = false;
+        if (last_error() != 0) { // no path or no header: the open fails, or nothing is lost
+            require(buildFailed_, "the open failed");
+            open_ = false;
+            failed_ = true;
+        }
     }
 
     std::string sink_data() const
@@ -235,6 +243,7 @@ private:
             return;
         }
         require(!full_ || closeError_ != 0, "Close on a full device reported success");
+        closed_ = true;
         note_error(closeError_);
         if (failed_ || !blocks_)
             return;
@@ -269,8 +278,8 @@ private:
     // exactly the data written, and the closed statistics describe it.
     void check_sink()
     {
-        if (failed_)
-            return;
+        if (failed_ || (buildFailed_ && !closed_))
+            return; // a destructor has no one to report a loss to
         const std::string out = sink_data();
         std::string decoded;
         const bool decodes = framing_ ? gunzip_members(out, &decoded) : raw_inflate(out, &decoded);
@@ -292,6 +301,8 @@ private:
     FuzzInput &in_;
     std::string path_; // the sink when it is a file
     bool full_ = false; // the sink is the full device
+    bool closed_ = false; // by a Close of the script
+    bool buildFailed_ = false;
     Object sink_;
     Object stream_;
     std::string expected_;
@@ -313,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         FuzzInput in(data, size);
         Script script(in);
-        host().failBuildString = [&script](int32_t length) { return script.fail_build(length); };
+        host().failBuildString = [&script](int32_t) { return script.fail_build(); };
         script.run();
     }
     host().failBuildString = nullptr;
