@@ -10,16 +10,13 @@
 
 namespace {
 
+// The engine calls two services without a test; GetInterfaceRoutine it resolves
+// itself at first use.
 void bind_engine_to_host()
 {
     host_start(plughost::resolver());
     host_resolve(host_services.buildString, "REALBuildString");
     host_resolve(host_services.unlockString, "REALUnlockString");
-    host_resolve(host_services.unlockObject, "REALUnlockObject");
-    host_resolve(host_services.lockObject, "REALLockObject");
-    host_resolve(host_services.newMemoryBlock, "newMemoryBlock");
-    host_resolve(host_services.memoryBlockGetPtr, "memoryBlockGetPtr");
-    host_resolve(host_services.memoryBlockGetSize, "memoryBlockGetSize");
 }
 
 int folders_made = 0;
