@@ -21,7 +21,7 @@
 #include "channels.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "gzip_data.h"
+#include "zlib_data.h"
 
 using namespace plughost;
 

@@ -85,64 +85,6 @@ std::string sample_random(size_t size)
     return bytes;
 }
 
-uint32_t crc_of(const std::string &data)
-{
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
-}
-
-std::string raw_deflate(const std::string &data, int level)
-{
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-    z.next_in = reinterpret_cast<const Bytef *>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-static bool inflate_all(const std::string &input, int windowBits, std::string *data)
-{
-    z_stream z{};
-    if (inflateInit2(&z, windowBits) != Z_OK)
-        return false;
-    z.next_in = reinterpret_cast<const Bytef *>(input.data());
-    z.avail_in = static_cast<uInt>(input.size());
-    data->clear();
-    int err = Z_OK;
-    std::vector<char> piece(4096);
-    while (err == Z_OK) {
-        z.next_out = reinterpret_cast<Bytef *>(piece.data());
-        z.avail_out = static_cast<uInt>(piece.size());
-        err = inflate(&z, Z_NO_FLUSH);
-        data->append(piece.data(), piece.size() - z.avail_out);
-    }
-    const bool whole = err == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole;
-}
-
-bool raw_inflate(const std::string &compressed, std::string *data)
-{
-    return inflate_all(compressed, -15, data);
-}
-
-bool gunzip_member(const std::string &member, std::string *data)
-{
-    return inflate_all(member, 16 + 15, data);
-}
-
-static void put_u32le(std::string &out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out += static_cast<char>((value >> shift) & 0xff);
-}
-
 std::string Member::header() const
 {
     std::string h = {'\x1f', '\x8b', static_cast<char>(method), static_cast<char>(flags), 1, 2, 3, 4, 0, 3};

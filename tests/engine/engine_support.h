@@ -1,5 +1,5 @@
-// What the engine tests share: the engine bound to plughost's services, gzip data
-// made in-process with zlib, files, channel objects, and reading a stream dry.
+// What the engine tests share: the engine bound to plughost's services, sample
+// data and hand-made gzip members, files, channel objects, and reading a stream dry.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "compressed_stream.h"
 #include "host_fixture.h"
+#include "zlib_data.h"
 
 // A stream that is destroyed unless the test closes it (cs_close(s.release(), ...)).
 struct StreamDestroyer {
@@ -38,14 +39,6 @@ private:
 
 std::string sample_text(size_t size);    // compressible
 std::string sample_random(size_t size);  // incompressible, fixed seed
-uint32_t crc_of(const std::string &data);
-
-std::string raw_deflate(const std::string &data, int level = Z_DEFAULT_COMPRESSION);
-// Inflates bare deflate data; false unless it is one complete deflate stream.
-bool raw_inflate(const std::string &compressed, std::string *data);
-// Decodes one gzip member with zlib's own gzip decoding (header, CRC, size checked);
-// false unless the whole input is exactly that member.
-bool gunzip_member(const std::string &member, std::string *data);
 
 // A gzip member put together by hand around raw deflate data.
 struct Member {

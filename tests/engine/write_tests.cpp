@@ -40,14 +40,6 @@ void write_in_pieces(CompressedStream *stream, const std::string &data, size_t p
     }
 }
 
-uint32_t u32le_at(const std::string &bytes, size_t at)
-{
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
-    return value;
-}
-
 struct Sizes {
     const char *name;
     std::string data;
@@ -89,7 +81,9 @@ TEST_P(WriteSizes, AFramedStreamIsOneGzipMemberOfTheData)
         EXPECT_EQ(u32le_at(sink, sink.size() - 8), crc_of(data));
         EXPECT_EQ(u32le_at(sink, sink.size() - 4), data.size());
         std::string back;
-        EXPECT_TRUE(gunzip_member(sink, &back));
+        int members = 0;
+        EXPECT_TRUE(gunzip_members(sink, &back, &members));
+        EXPECT_EQ(members, 1);
         EXPECT_TRUE(back == data);
     }
 }
@@ -191,7 +185,9 @@ TEST_F(WritingTest, ForwardSeeksWriteZeros)
     EXPECT_EQ(closed.uncompressedSize, expected.size());
     EXPECT_EQ(closed.crc, crc_of(expected));
     std::string back;
-    EXPECT_TRUE(gunzip_member(writer.as<ScriptedWriter>()->data, &back));
+    int members = 0;
+    EXPECT_TRUE(gunzip_members(writer.as<ScriptedWriter>()->data, &back, &members));
+    EXPECT_EQ(members, 1);
     EXPECT_TRUE(back == expected);
 }
 
@@ -208,7 +204,9 @@ TEST_F(WritingTest, ModeDigitsAndStrategyLettersTune)
         const Closed closed = close_stream(stream);
         compressed.push_back(closed.compressedSize);
         std::string back;
-        EXPECT_TRUE(gunzip_member(read_file(file), &back));
+        int members = 0;
+        EXPECT_TRUE(gunzip_members(read_file(file), &back, &members));
+        EXPECT_EQ(members, 1);
         EXPECT_TRUE(back == data);
     }
     EXPECT_LT(compressed[1], compressed[0]) << "level 9 packs tighter than level 1";
@@ -338,6 +336,8 @@ TEST_F(WritingTest, AWriterBlockTheHostCannotBuildIsAFailedWrite)
     EXPECT_EQ(closed.result, Z_OK);
     EXPECT_EQ(closed.uncompressedSize, static_cast<uint32_t>(taken));
     std::string back;
-    EXPECT_TRUE(gunzip_member(writer.as<ScriptedWriter>()->data, &back));
+    int members = 0;
+    EXPECT_TRUE(gunzip_members(writer.as<ScriptedWriter>()->data, &back, &members));
+    EXPECT_EQ(members, 1);
     EXPECT_TRUE(back == data.substr(0, static_cast<size_t>(taken)));
 }

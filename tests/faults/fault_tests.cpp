@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "gzip_data.h"
+#include "zlib_data.h"
 #include "host_fixture.h"
 
 #ifndef _WIN32

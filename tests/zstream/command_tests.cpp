@@ -59,7 +59,7 @@ TEST_F(PlughostGzip, FileToFileAndBackKeepsTheInput)
     ASSERT_EQ(run("PLUGHOST gzip " + quoted("data")), 0) << errors();
     EXPECT_EQ(read_file(path("data")), data_);
     std::string back;
-    ASSERT_TRUE(gunzip_all(read_file(path("data.gz")), &back));
+    ASSERT_TRUE(gunzip_members(read_file(path("data.gz")), &back));
     EXPECT_EQ(back, data_);
     if (have_program("gzip")) {
         EXPECT_EQ(run("gzip -t " + quoted("data.gz")), 0) << errors();
@@ -75,7 +75,7 @@ TEST_F(PlughostGzip, PipesBothWays)
 {
     ASSERT_EQ(run("PLUGHOST gzip < " + quoted("data") + " > " + quoted("piped.gz")), 0) << errors();
     std::string back;
-    ASSERT_TRUE(gunzip_all(read_file(path("piped.gz")), &back));
+    ASSERT_TRUE(gunzip_members(read_file(path("piped.gz")), &back));
     EXPECT_EQ(back, data_);
 
     ASSERT_EQ(run("PLUGHOST gzip -c " + quoted("data") + " | PLUGHOST gunzip > " + quoted("out")), 0) << errors();

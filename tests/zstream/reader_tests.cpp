@@ -238,6 +238,6 @@ TEST_F(ZStreamReaderTest, BoundReaderAndWriterRecompressALargeStream)
     EXPECT_EQ(static_cast<uint32_t>(w.get<int32_t>("UncompressedSize")), data.size());
     EXPECT_EQ(static_cast<uint32_t>(w.get<int32_t>("CRC")), crc_of(data));
     std::string back;
-    ASSERT_TRUE(gunzip_all(sink.as<ScriptedWriter>()->data, &back));
+    ASSERT_TRUE(gunzip_members(sink.as<ScriptedWriter>()->data, &back));
     EXPECT_TRUE(back == data);
 }

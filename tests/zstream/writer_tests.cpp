@@ -58,7 +58,7 @@ TEST_F(ZStreamWriterTest, FileHoldsHeaderDeflateDataAndTrailer)
     EXPECT_EQ(s.crc, crc_of(data));
     EXPECT_EQ(s.uncompressed, data.size());
     std::string back;
-    ASSERT_TRUE(gunzip_all(file, &back));
+    ASSERT_TRUE(gunzip_members(file, &back));
     EXPECT_EQ(back, data);
     if (have_program("gzip")) {
         EXPECT_EQ(std::system(("gzip -t '" + path.str() + "'").c_str()), 0);
@@ -81,7 +81,7 @@ TEST_F(ZStreamWriterTest, BinaryStreamGetsBareDeflateOrOneMember)
         std::string back;
         if (framing) {
             EXPECT_EQ(out.size(), s.compressed + 18u);
-            EXPECT_TRUE(gunzip_all(out, &back));
+            EXPECT_TRUE(gunzip_members(out, &back));
         } else {
             EXPECT_EQ(out.size(), s.compressed);
             EXPECT_TRUE(raw_inflate(out, &back));
@@ -100,7 +100,7 @@ TEST_F(ZStreamWriterTest, WriterObjectGetsHeaderAtOpenAndTheRestLater)
     EXPECT_EQ(log->writes.size(), 1u);
     w.call("Close");
     std::string back;
-    ASSERT_TRUE(gunzip_all(log->data, &back));
+    ASSERT_TRUE(gunzip_members(log->data, &back));
     EXPECT_EQ(back, "a little text");
 }
 
@@ -114,7 +114,7 @@ TEST_F(ZStreamWriterTest, DestructionWithoutCloseFinishesTheMember)
     }
     EXPECT_EQ(host.references(sink.get()), 1);
     std::string back;
-    ASSERT_TRUE(gunzip_all(sink.as<ScriptedWriter>()->data, &back));
+    ASSERT_TRUE(gunzip_members(sink.as<ScriptedWriter>()->data, &back));
     EXPECT_EQ(back, "left open");
 }
 
@@ -133,8 +133,8 @@ TEST_F(ZStreamWriterTest, AnotherZStreamWriterServesAsWriter)
     }
     inner.call("Close");
     std::string once, twice;
-    ASSERT_TRUE(gunzip_all(sink.as<ScriptedWriter>()->data, &once));
-    ASSERT_TRUE(gunzip_all(once, &twice));
+    ASSERT_TRUE(gunzip_members(sink.as<ScriptedWriter>()->data, &once));
+    ASSERT_TRUE(gunzip_members(once, &twice));
     EXPECT_EQ(twice, data);
 }
 
@@ -208,7 +208,7 @@ TEST_F(ZStreamWriterTest, ForwardSeekWritesZerosAndBackwardSeekFails)
     EXPECT_EQ(w.get<int32_t>("Position"), 1024);
     w.call("Close");
     std::string back;
-    ASSERT_TRUE(gunzip_all(sink.as<BinaryStream>()->data, &back));
+    ASSERT_TRUE(gunzip_members(sink.as<BinaryStream>()->data, &back));
     EXPECT_EQ(back, expected);
 }
 

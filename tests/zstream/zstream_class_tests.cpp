@@ -35,7 +35,7 @@ TEST_F(ZStreamClass, RoundTripOverAFile)
         EXPECT_FALSE(w.call<bool>("EOF() as Boolean"));
     } // closed by destruction
     std::string check;
-    ASSERT_TRUE(gunzip_all(read_file(path.str()), &check));
+    ASSERT_TRUE(gunzip_members(read_file(path.str()), &check));
     EXPECT_EQ(check, data);
     Object r = host.create("ZStream", kOverFile, host.folder_item(path.str()), false);
     EXPECT_EQ(read_all(r), data);
@@ -80,7 +80,7 @@ TEST_F(ZStreamClass, WriterChannelGetsHeaderInTheConstructorAndTrailerLast)
     EXPECT_EQ(u32le_at(out, out.size() - 8), crc_of("over a channel"));
     EXPECT_EQ(u32le_at(out, out.size() - 4), 14u);
     std::string back;
-    ASSERT_TRUE(gunzip_all(out, &back));
+    ASSERT_TRUE(gunzip_members(out, &back));
     EXPECT_EQ(back, "over a channel");
 }
 
@@ -110,8 +110,8 @@ TEST_F(ZStreamClass, AnotherZStreamServesAsWriterAndAsReader)
         inner.call("Close");
     }
     std::string once, twice;
-    ASSERT_TRUE(gunzip_all(read_file(path.str()), &once));
-    ASSERT_TRUE(gunzip_all(once, &twice));
+    ASSERT_TRUE(gunzip_members(read_file(path.str()), &once));
+    ASSERT_TRUE(gunzip_members(once, &twice));
     EXPECT_EQ(twice, data);
 
     Object inner = host.create("ZStream", kOverFile, host.folder_item(path.str()), false);

@@ -6,8 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include <zlib.h>
-
 #if !defined(_WIN32)
 #include <unistd.h>
 #endif
@@ -70,73 +68,6 @@ std::string sample_text(size_t size)
     }
     text.resize(size);
     return text;
-}
-
-uint32_t crc_of(const std::string &data)
-{
-    return static_cast<uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
-}
-
-uint32_t u32le_at(const std::string &data, size_t offset)
-{
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(data.at(offset + static_cast<size_t>(i)));
-    return v;
-}
-
-std::string gzip_member(const std::string &data, int level)
-{
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<const Bytef *>(data.data());
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-// Inflates all of `in` with the given window bits, member after member for gzip.
-static bool inflate_all(const std::string &in, int windowBits, bool members, std::string *data)
-{
-    z_stream z{};
-    if (inflateInit2(&z, windowBits) != Z_OK)
-        return false;
-    data->clear();
-    z.next_in = reinterpret_cast<const Bytef *>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    char chunk[65536];
-    int err = Z_OK;
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef *>(chunk);
-        z.avail_out = sizeof chunk;
-        err = inflate(&z, Z_NO_FLUSH);
-        data->append(chunk, sizeof chunk - z.avail_out);
-        if (err == Z_STREAM_END && members && z.avail_in != 0) {
-            inflateReset(&z);
-            continue;
-        }
-        if (err != Z_OK)
-            break;
-    }
-    const bool whole = err == Z_STREAM_END && z.avail_in == 0;
-    inflateEnd(&z);
-    return whole;
-}
-
-bool raw_inflate(const std::string &compressed, std::string *data)
-{
-    return inflate_all(compressed, -15, false, data);
-}
-
-bool gunzip_all(const std::string &gzip, std::string *data)
-{
-    return inflate_all(gzip, 15 + 16, true, data);
 }
 
 bool have_program(const char *program)

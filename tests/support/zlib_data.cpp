@@ -1,0 +1,110 @@
+#include "zlib_data.h"
+
+#include <zlib.h>
+
+namespace {
+
+// Inflates from input[from] on with the given window bits (-15 bare deflate,
+// 15 + 16 one gzip member), appending to *data; answers the input bytes the stream
+// took, or -1 unless it ended whole.
+long inflate_one(const std::string &input, size_t from, int windowBits, std::string *data)
+{
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return -1;
+    z.next_in = reinterpret_cast<const Bytef *>(input.data() + from);
+    z.avail_in = static_cast<uInt>(input.size() - from);
+    unsigned char chunk[16384];
+    int err = Z_OK;
+    while (err == Z_OK) {
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        err = inflate(&z, Z_NO_FLUSH);
+        data->append(reinterpret_cast<const char *>(chunk), sizeof chunk - z.avail_out);
+    }
+    const long used = static_cast<long>(z.total_in);
+    inflateEnd(&z);
+    return err == Z_STREAM_END ? used : -1;
+}
+
+} // namespace
+
+uint32_t crc_of(const std::string &data)
+{
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
+}
+
+void put_u32le(std::string &out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out += static_cast<char>((value >> shift) & 0xff);
+}
+
+uint32_t u32le_at(const std::string &data, size_t offset)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(data.at(offset + static_cast<size_t>(i)));
+    return value;
+}
+
+std::string raw_deflate(const std::string &data, int level)
+{
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+    z.next_in = reinterpret_cast<const Bytef *>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+bool raw_inflate(const std::string &input, std::string *data)
+{
+    data->clear();
+    return inflate_one(input, 0, -15, data) == static_cast<long>(input.size());
+}
+
+std::string gzip_member(const std::string &data, int level, int flags)
+{
+    std::string out = {'\x1f', '\x8b', 8, static_cast<char>(flags), 0, 0, 0, 0, 0, 3};
+    if (flags & 0x04)
+        out += std::string("\x04\x00xtra", 6);
+    if (flags & 0x08)
+        out += std::string("name", 5);
+    if (flags & 0x10)
+        out += std::string("comment", 8);
+    if (flags & 0x02) { // the low 16 bits of the CRC-32 of the header so far
+        const uint32_t headerCrc = crc_of(out);
+        out += static_cast<char>(headerCrc & 0xff);
+        out += static_cast<char>((headerCrc >> 8) & 0xff);
+    }
+    out += raw_deflate(data, level);
+    put_u32le(out, crc_of(data));
+    put_u32le(out, static_cast<uint32_t>(data.size()));
+    return out;
+}
+
+bool gunzip_members(const std::string &input, std::string *data, int *members)
+{
+    data->clear();
+    int whole = 0;
+    size_t at = 0;
+    bool intact = !input.empty();
+    while (intact && at < input.size()) {
+        const long used = inflate_one(input, at, 15 + 16, data);
+        intact = used > 0;
+        if (intact) {
+            at += static_cast<size_t>(used);
+            ++whole;
+        }
+    }
+    if (members)
+        *members = whole;
+    return intact;
+}
