@@ -1,7 +1,5 @@
 // plughost gunzip: a gzip file or standard input decompressed through ZStreamReader.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "../commands.h"
@@ -24,32 +22,6 @@ const char kUsage[] =
     "  -f   replace an existing output file\n";
 
 constexpr char kSuffix[] = ".gz";
-
-struct Options {
-    const char *path = nullptr; // nil: standard input
-    bool toStdout = false;
-    bool force = false;
-};
-
-int parse(int argc, char **argv, Options &o)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if (strcmp(a, "-c") == 0)
-            o.toStdout = true;
-        else if (strcmp(a, "-f") == 0)
-            o.force = true;
-        else if (o.path == nullptr && (a[0] != '-' || strcmp(a, "-") == 0))
-            o.path = strcmp(a, "-") == 0 ? nullptr : a;
-        else {
-            fprintf(stderr, "plughost gunzip: unexpected argument '%s'\n\n%s", a, kUsage);
-            return 2;
-        }
-    }
-    if (o.path == nullptr)
-        o.toStdout = true;
-    return 0;
-}
 
 // The output file for FILE.gz: FILE; empty when the name does not end in .gz.
 std::string output_path(const std::string &path)
@@ -102,22 +74,12 @@ bool run(const Options &o, const std::string &outPath)
         fprintf(stderr, "plughost gunzip: cannot open %s\n", inName);
         return false;
     }
-    OutputFile output(outPath);
-    FILE *out = o.toStdout ? stdout : fopen(outPath.c_str(), "wb");
-    const char *outName = o.toStdout ? "standard output" : outPath.c_str();
-    if (out == nullptr) {
-        fprintf(stderr, "plughost gunzip: cannot create %s: %s\n", outName, strerror(errno));
+    Output output(o, outPath);
+    if (!output.open("gunzip"))
         return false;
-    }
     Progress progress("gunzip", inName, o.path ? regular_file_size(o.path) : 0, 256ull << 20);
-    bool ok = decompress(reader, block_bytes(block), out, outName, progress);
-    if ((o.toStdout ? fflush(out) : fclose(out)) != 0 && ok) {
-        fprintf(stderr, "plughost gunzip: cannot write %s\n", outName);
-        ok = false;
-    }
-    if (ok)
-        output.keep();
-    return ok;
+    const bool ok = decompress(reader, block_bytes(block), output.stream(), output.name(), progress);
+    return output.finish("gunzip", ok);
 }
 
 } // namespace
@@ -127,7 +89,7 @@ int command_gunzip(int argc, char **argv)
     if (wants_help(argc, argv, kUsage))
         return 0;
     Options o;
-    if (int status = parse(argc, argv, o))
+    if (int status = parse_arguments("gunzip", kUsage, argc, argv, o))
         return status;
     use_binary_stdio();
 
@@ -136,10 +98,8 @@ int command_gunzip(int argc, char **argv)
         fprintf(stderr, "plughost gunzip: %s does not end in %s (-c writes to standard output)\n", o.path, kSuffix);
         return 1;
     }
-    if (!o.toStdout && !o.force && exists(outPath)) {
-        fprintf(stderr, "plughost gunzip: %s already exists (-f replaces it)\n", outPath.c_str());
+    if (!may_create("gunzip", o, outPath))
         return 1;
-    }
     if (!load_command_plugin("KpZStream", nullptr))
         return 1;
     return run(o, outPath) ? 0 : 1;

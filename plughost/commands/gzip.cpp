@@ -23,40 +23,28 @@ const char kUsage[] =
     "  --raw   bare deflate data without the gzip header and trailer (FILE.deflate)\n"
     "  -6      the default compression level, the only one the stream classes offer\n";
 
-struct Options {
-    const char *path = nullptr; // nil: standard input
-    bool toStdout = false;
-    bool force = false;
+struct GzipOptions : Options {
     bool raw = false;
 };
 
-// 0 when the arguments are understood, else the exit status.
-int parse(int argc, char **argv, Options &o)
+// 0 when the arguments are understood, else the exit status. gzip's own are --raw
+// and the compression levels.
+int parse(int argc, char **argv, GzipOptions &o)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if (strcmp(a, "-c") == 0)
-            o.toStdout = true;
-        else if (strcmp(a, "-f") == 0)
-            o.force = true;
-        else if (strcmp(a, "--raw") == 0)
+    return parse_arguments("gzip", kUsage, argc, argv, o, [&o](const char *a) {
+        if (strcmp(a, "--raw") == 0) {
             o.raw = true;
-        else if (strcmp(a, "-6") == 0)
-            continue;
-        else if (a[0] == '-' && a[1] >= '1' && a[1] <= '9' && a[2] == '\0') {
+            return 0;
+        }
+        if (strcmp(a, "-6") == 0)
+            return 0;
+        if (a[0] == '-' && a[1] >= '1' && a[1] <= '9' && a[2] == '\0') {
             fprintf(stderr, "plughost gzip: level %s is not available: ZStreamWriter always compresses at the "
                             "default level (-6)\n", a + 1);
             return 2;
-        } else if (o.path == nullptr && (a[0] != '-' || strcmp(a, "-") == 0))
-            o.path = strcmp(a, "-") == 0 ? nullptr : a;
-        else {
-            fprintf(stderr, "plughost gzip: unexpected argument '%s'\n\n%s", a, kUsage);
-            return 2;
         }
-    }
-    if (o.path == nullptr)
-        o.toStdout = true;
-    return 0;
+        return kNotMine;
+    });
 }
 
 // The writer and the channel behind it, whose own failures the writer cannot see.
@@ -73,7 +61,7 @@ struct Sink {
     }
 };
 
-Sink open_sink(const Options &o, FILE *out, const std::string &outPath, const plughost::Object &block)
+Sink open_sink(const GzipOptions &o, FILE *out, const std::string &outPath, const plughost::Object &block)
 {
     plughost::Host &host = plughost::host();
     Sink sink;
@@ -123,35 +111,23 @@ bool compress(FILE *in, const Sink &sink, unsigned char *bytes, Progress &progre
 }
 
 // Compresses `in` into the output the options name; false after a message.
-bool run(const Options &o, FILE *in, const char *inName, const std::string &outPath)
+bool run(const GzipOptions &o, FILE *in, const char *inName, const std::string &outPath)
 {
-    OutputFile output(outPath); // the plug-in's file (FolderItem) or ours (--raw)
-    FILE *out = o.toStdout ? stdout : o.raw ? fopen(outPath.c_str(), "wb") : nullptr;
-    const char *outName = o.toStdout ? "standard output" : outPath.c_str();
-    if (o.raw && out == nullptr) {
-        fprintf(stderr, "plughost gzip: cannot create %s: %s\n", outName, strerror(errno));
+    Output output(o, outPath); // the plug-in's file (FolderItem) or ours (--raw)
+    if (o.raw && !output.open("gzip"))
         return false;
-    }
     plughost::Object block = plughost::host().memory_block(kBlockSize);
-    Sink sink = open_sink(o, out, outPath, block);
+    Sink sink = open_sink(o, output.stream(), outPath, block);
     bool ok = sink.writer.call<int32_t>("LastError() as Integer") == 0;
     if (!ok) {
-        fprintf(stderr, "plughost gzip: cannot create %s\n", outName);
+        fprintf(stderr, "plughost gzip: cannot create %s\n", output.name());
     } else {
         const uint64_t inputSize = o.path ? regular_file_size(o.path) : 0;
         Progress progress("gzip", inName, inputSize, 64ull << 20);
         ok = compress(in, sink, block_bytes(block), progress, inputSize, inName);
     }
     sink.writer = plughost::Object(); // finished and released before the output is checked
-    const bool outputFailed =
-        sink.channel_failed() || (out != nullptr && (o.toStdout ? fflush(out) : fclose(out)) != 0);
-    if (ok && outputFailed) {
-        fprintf(stderr, "plughost gzip: cannot write %s\n", outName);
-        ok = false;
-    }
-    if (ok)
-        output.keep();
-    return ok;
+    return output.finish("gzip", ok, sink.channel_failed());
 }
 
 } // namespace
@@ -160,16 +136,14 @@ int command_gzip(int argc, char **argv)
 {
     if (wants_help(argc, argv, kUsage))
         return 0;
-    Options o;
+    GzipOptions o;
     if (int status = parse(argc, argv, o))
         return status;
     use_binary_stdio();
 
     const std::string outPath = o.toStdout ? std::string() : std::string(o.path) + (o.raw ? ".deflate" : ".gz");
-    if (!o.toStdout && !o.force && exists(outPath)) {
-        fprintf(stderr, "plughost gzip: %s already exists (-f replaces it)\n", outPath.c_str());
+    if (!may_create("gzip", o, outPath))
         return 1;
-    }
     FILE *in = o.path ? fopen(o.path, "rb") : stdin;
     if (in == nullptr) {
         fprintf(stderr, "plughost gzip: cannot open %s: %s\n", o.path, strerror(errno));

@@ -1,5 +1,7 @@
 #include "stream_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "channels.h"
@@ -16,6 +18,46 @@
 namespace fs = std::filesystem;
 
 namespace stream_command {
+
+int parse_arguments(const char *command, const char *usage, int argc, char **argv, Options &o,
+                    const std::function<int(const char *arg)> &own)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        int status = kNotMine;
+        if (strcmp(a, "-c") == 0) {
+            o.toStdout = true;
+            continue;
+        }
+        if (strcmp(a, "-f") == 0) {
+            o.force = true;
+            continue;
+        }
+        if (o.path == nullptr && (a[0] != '-' || strcmp(a, "-") == 0)) {
+            o.path = strcmp(a, "-") == 0 ? nullptr : a;
+            continue;
+        }
+        if (own)
+            status = own(a);
+        if (status == kNotMine) {
+            fprintf(stderr, "plughost %s: unexpected argument '%s'\n\n%s", command, a, usage);
+            return 2;
+        }
+        if (status != 0)
+            return status;
+    }
+    if (o.path == nullptr)
+        o.toStdout = true;
+    return 0;
+}
+
+bool may_create(const char *command, const Options &o, const std::string &outPath)
+{
+    if (o.toStdout || o.force || !exists(outPath))
+        return true;
+    fprintf(stderr, "plughost %s: %s already exists (-f replaces it)\n", command, outPath.c_str());
+    return false;
+}
 
 void use_binary_stdio()
 {
@@ -71,12 +113,55 @@ Progress::~Progress()
         fputc('\n', stderr);
 }
 
-OutputFile::~OutputFile()
+Output::Output(const Options &o, std::string path)
+    : path_(o.toStdout ? std::string() : std::move(path)), stream_(o.toStdout ? stdout : nullptr)
 {
+}
+
+Output::~Output()
+{
+    close();
     if (!kept_ && !path_.empty()) {
         std::error_code ignored;
         fs::remove(path_, ignored);
     }
+}
+
+bool Output::open(const char *command)
+{
+    if (stream_ == nullptr)
+        stream_ = fopen(path_.c_str(), "wb");
+    if (stream_ != nullptr)
+        return true;
+    fprintf(stderr, "plughost %s: cannot create %s: %s\n", command, name(), strerror(errno));
+    return false;
+}
+
+const char *Output::name() const
+{
+    return path_.empty() ? "standard output" : path_.c_str();
+}
+
+bool Output::close()
+{
+    if (stream_ == nullptr)
+        return true;
+    if (stream_ == stdout)
+        return fflush(stdout) == 0;
+    const bool closed = fclose(stream_) == 0;
+    stream_ = nullptr;
+    return closed;
+}
+
+bool Output::finish(const char *command, bool ok, bool lost)
+{
+    const bool written = close() && !lost;
+    if (ok && !written) {
+        fprintf(stderr, "plughost %s: cannot write %s\n", command, name());
+        ok = false;
+    }
+    kept_ = ok;
+    return ok;
 }
 
 // The codes a stream object reports: zlib's, and 1 for an open or a write that failed.

@@ -1,10 +1,11 @@
-// What plughost gzip and gunzip share: binary standard streams, a progress line,
-// an output file that goes away unless the command succeeds, and the loading of
-// KpZStream.
+// What plughost gzip and gunzip share: their common arguments, binary standard
+// streams, a progress line, and an output that goes away unless the command
+// succeeds.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "host.h"
@@ -13,6 +14,26 @@ namespace stream_command {
 
 // Block size of every transfer between the commands and the stream objects.
 constexpr int32_t kBlockSize = 64 * 1024;
+
+// The arguments both commands take: -c, -f and one FILE ('-' for standard input).
+struct Options {
+    const char *path = nullptr; // nil: standard input, which writes to standard output
+    bool toStdout = false;
+    bool force = false;
+};
+
+// What a command's own argument parser answers when `arg` is none of its own.
+constexpr int kNotMine = -1;
+
+// Parses argv[1..] into `o`, offering each argument that is not -c, -f or the
+// first FILE to `own` (nil: none), which answers 0 when it took the argument, an
+// exit status after its own message, or kNotMine. Answers 0 when every argument
+// was understood, else the exit status, after a message with `usage`.
+int parse_arguments(const char *command, const char *usage, int argc, char **argv, Options &o,
+                    const std::function<int(const char *arg)> &own = nullptr);
+
+// False after a message when the output file exists and -f was not given.
+bool may_create(const char *command, const Options &o, const std::string &outPath);
 
 // Standard input and output carry bytes unchanged (Windows translates by default).
 void use_binary_stdio();
@@ -39,19 +60,34 @@ private:
     bool shown_;
 };
 
-// A file the command creates: removed when the command ends without keep(). An
-// empty path names no file.
-class OutputFile {
+// Where a command writes: standard output with -c, else the file `path`, which is
+// removed when the command ends without finishing well. The file is opened here
+// (open) or by the plug-in, through a FolderItem.
+class Output {
 public:
-    explicit OutputFile(std::string path) : path_(std::move(path)) {}
-    ~OutputFile();
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
-    const std::string &path() const { return path_; }
-    void keep() { kept_ = true; }
+    Output(const Options &o, std::string path);
+    ~Output();
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    // Opens the file for writing (standard output is open already); false after a message.
+    bool open(const char *command);
+    // Standard output, the file once opened, or nil when the plug-in writes it.
+    FILE *stream() const { return stream_; }
+    // "standard output" or the file's path, for messages.
+    const char *name() const;
+
+    // Ends the transfer: flushes standard output or closes the file. Unless the
+    // transfer failed already (`ok` false, after its message), output that did not
+    // reach its place (or `lost`, seen by a channel) is reported. The file is kept
+    // only when the answer is true.
+    bool finish(const char *command, bool ok, bool lost = false);
 
 private:
+    bool close();
+
     std::string path_;
+    FILE *stream_;
     bool kept_ = false;
 };
 
