@@ -11,22 +11,8 @@ namespace {
 constexpr const char *kFromFile = "Constructor(src as FolderItem)";
 constexpr const char *kFromReader = "Constructor(reader as IBinaryStreamReader)";
 constexpr const char *kFromReaderWithBuffer = "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)";
-constexpr const char *kRead = "Read(count as Integer) as String";
 constexpr const char *kReadBlock = "ReadBlock() as Integer";
-constexpr const char *kLastError = "LastError() as Integer";
 constexpr const char *kEOF = "EOF() as Boolean";
-
-// Reads the object dry in pieces of `piece` bytes.
-std::string read_all(const Object &r, int32_t piece)
-{
-    std::string out;
-    for (;;) {
-        String s = r.call<String>(kRead, piece);
-        if (s.is_nil() || s.view().empty())
-            return out;
-        out += s.view();
-    }
-}
 
 std::string buffer_bytes(const Object &r, int32_t n)
 {

@@ -8,9 +8,6 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kOverFile = "Constructor(f as FolderItem,write as Boolean)";
-constexpr const char *kRead = "Read(count as Integer) as String";
-constexpr const char *kLastError = "LastError() as Integer";
 constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
 const std::string kContent = "hello world";
 

@@ -11,9 +11,7 @@ namespace {
 constexpr const char *kToFile = "Constructor(dst as FolderItem)";
 constexpr const char *kToWriter = "Constructor(writer as IBinaryStreamWriter)";
 constexpr const char *kToBinaryStream = "Constructor(writer as BinaryStream,includeGZHeader as Boolean)";
-constexpr const char *kWrite = "Write(data as String)";
 constexpr const char *kWriteBlock = "WriteBlock(count as Integer)";
-constexpr const char *kLastError = "LastError() as Integer";
 
 struct Statistics {
     uint32_t crc, compressed, uncompressed;

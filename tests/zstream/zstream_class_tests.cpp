@@ -6,19 +6,8 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kOverFile = "Constructor(f as FolderItem,write as Boolean)";
 constexpr const char *kOverChannels = "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)";
-constexpr const char *kWrite = "Write(data as String)";
-constexpr const char *kRead = "Read(count as Integer) as String";
-constexpr const char *kLastError = "LastError() as Integer";
-
-std::string read_all(const Object &z)
-{
-    std::string out;
-    for (String s; !(s = z.call<String>(kRead, 7000)).is_nil() && !s.view().empty();)
-        out += s.view();
-    return out;
-}
+constexpr int32_t kPiece = 7000;
 
 } // namespace
 
@@ -38,7 +27,7 @@ TEST_F(ZStreamClass, RoundTripOverAFile)
     ASSERT_TRUE(gunzip_members(read_file(path.str()), &check));
     EXPECT_EQ(check, data);
     Object r = host.create("ZStream", kOverFile, host.folder_item(path.str()), false);
-    EXPECT_EQ(read_all(r), data);
+    EXPECT_EQ(read_all(r, kPiece), data);
     EXPECT_TRUE(r.call<bool>("EOF() as Boolean"));
 }
 
@@ -48,7 +37,7 @@ TEST_F(ZStreamClass, AFileThatIsNotGzipReadsBackUnchanged)
     const std::string bytes("plain\0bytes\x1f", 12);
     write_file(path.str(), bytes);
     Object r = host.create("ZStream", kOverFile, host.folder_item(path.str()), false);
-    EXPECT_EQ(read_all(r), bytes);
+    EXPECT_EQ(read_all(r, kPiece), bytes);
     EXPECT_EQ(r.call<int32_t>(kLastError), 0);
 }
 
@@ -90,7 +79,7 @@ TEST_F(ZStreamClass, ReaderChannelIsReadThroughReadAndLastError)
     Object source = host.make<ScriptedReader>(gzip_member(data));
     source.as<ScriptedReader>()->blockSizes = {1000};
     Object r = host.create("ZStream", kOverChannels, false, kNilObject, source);
-    EXPECT_EQ(read_all(r), data);
+    EXPECT_EQ(read_all(r, kPiece), data);
     const std::vector<std::string> &calls = source.as<ScriptedReader>()->calls;
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0], "Read");
@@ -117,7 +106,7 @@ TEST_F(ZStreamClass, AnotherZStreamServesAsWriterAndAsReader)
     Object inner = host.create("ZStream", kOverFile, host.folder_item(path.str()), false);
     Object outer = host.create("ZStream", kOverChannels, false, kNilObject, inner);
     EXPECT_EQ(outer.call<int32_t>(kLastError), 0);
-    EXPECT_EQ(read_all(outer), data);
+    EXPECT_EQ(read_all(outer, kPiece), data);
 }
 
 TEST_F(ZStreamClass, NoChannelForTheDirectionFailsTheOpen)

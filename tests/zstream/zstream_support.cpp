@@ -18,6 +18,17 @@ void ZStreamTest::SetUp()
     load_plugin_once("KpZStream");
 }
 
+std::string read_all(const plughost::Object &stream, int32_t piece)
+{
+    std::string out;
+    for (;;) {
+        plughost::String s = stream.call<plughost::String>(kRead, piece);
+        if (s.is_nil() || s.view().empty())
+            return out;
+        out += s.view();
+    }
+}
+
 TempPath::TempPath(const std::string &suffix)
 {
     static std::atomic<int> serial{0};

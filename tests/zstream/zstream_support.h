@@ -8,6 +8,15 @@
 #include "host_fixture.h"
 #include "zlib_data.h"
 
+// Declarations that several of the stream classes share.
+constexpr const char *kOverFile = "Constructor(f as FolderItem,write as Boolean)";
+constexpr const char *kRead = "Read(count as Integer) as String";
+constexpr const char *kWrite = "Write(data as String)";
+constexpr const char *kLastError = "LastError() as Integer";
+
+// Reads a ZStream or ZStreamReader dry by Read in pieces of `piece` bytes.
+std::string read_all(const plughost::Object &stream, int32_t piece);
+
 // Every test starts with KpZStream loaded and a fresh host; references must
 // balance at the end.
 class ZStreamTest : public HostTest {
