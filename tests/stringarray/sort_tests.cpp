@@ -109,6 +109,15 @@ protected:
         return a;
     }
 
+    // array_of the texts after Sort, the host counting that sort's comparisons alone.
+    Object sorted_array(const std::vector<std::string> &texts, bool ascending, std::vector<String> &handles)
+    {
+        Object a = array_of(texts, handles);
+        host.clear_comparisons();
+        a.call(kSort, ascending);
+        return a;
+    }
+
     // The position in `handles` of each item, in array order.
     static std::vector<size_t> positions(const Object &a, const std::vector<String> &handles)
     {
@@ -152,9 +161,7 @@ TEST_F(Sorting, SmallCasesMakeExactlyTheComparisonsAndExchangesOfTheAlgorithm)
     };
     for (const Case &c : cases) {
         std::vector<String> handles;
-        Object a = array_of(c.input, handles);
-        host.clear_comparisons();
-        a.call(kSort, c.ascending);
+        Object a = sorted_array(c.input, c.ascending, handles);
         EXPECT_EQ(host.comparisons(), c.comparisons) << c.input.size() << " items";
         EXPECT_EQ(positions(a, handles), c.result) << c.input.size() << " items";
     }
@@ -178,9 +185,7 @@ TEST_F(Sorting, ConsistentOrdersGetTheComparisonsAndOrderOfTheAlgorithm)
     for (const Case &c : cases)
         for (bool ascending : {true, false}) {
             std::vector<String> handles;
-            Object a = array_of(c.texts, handles);
-            host.clear_comparisons();
-            a.call(kSort, ascending);
+            Object a = sorted_array(c.texts, ascending, handles);
             ReferenceSort reference(c.texts, ascending);
             EXPECT_EQ(host.comparisons(), reference.comparisons) << c.name << ", ascending " << ascending;
             EXPECT_EQ(positions(a, handles), reference.order) << c.name << ", ascending " << ascending;
@@ -194,9 +199,7 @@ TEST_F(Sorting, LargeRandomInputGetsTheComparisonsOfTheAlgorithm)
 {
     std::vector<std::string> texts = random_texts(100000, 11, 26, 12);
     std::vector<String> handles;
-    Object a = array_of(texts, handles);
-    host.clear_comparisons();
-    a.call(kSort, true);
+    Object a = sorted_array(texts, true, handles);
     ReferenceSort reference(texts, true);
     EXPECT_EQ(host.comparisons(), reference.comparisons);
     EXPECT_EQ(positions(a, handles), reference.order);
@@ -221,9 +224,7 @@ TEST_F(Sorting, LargeInputsEndSortedWithoutQuadraticWork)
     for (const Case &c : cases)
         for (bool ascending : {true, false}) {
             std::vector<String> handles;
-            Object a = array_of(c.texts, handles);
-            host.clear_comparisons();
-            a.call(kSort, ascending);
+            Object a = sorted_array(c.texts, ascending, handles);
             EXPECT_LT(static_cast<double>(host.comparisons()), bound) << c.name;
             EXPECT_TRUE(ordered(a, ascending)) << c.name << ", ascending " << ascending;
             std::vector<size_t> where = positions(a, handles);
