@@ -19,5 +19,17 @@ function(kp_add_plugin name)
   endif()
 endfunction()
 
+# kp_depends_on_plugins(TARGET): TARGET loads the plug-ins at run time, so they are
+# built before it (those this configuration defines).
+set(KP_PLUGINS KpZStream KpStringArray)
+
+function(kp_depends_on_plugins target)
+  foreach(plugin ${KP_PLUGINS})
+    if(TARGET ${plugin})
+      add_dependencies(${target} ${plugin})
+    endif()
+  endforeach()
+endfunction()
+
 # zlib, linked statically into the plug-in that uses it.
 find_library(KP_ZLIB_STATIC NAMES libz.a REQUIRED)
