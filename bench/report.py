@@ -3,10 +3,15 @@
 
 Every ratio compares medians measured side by side in the same run. Speed ratios
 are the other side's time over ours (above 1: we are faster); time ratios are our
-time over the other side's (below 1: we are faster).
+time over the other side's (below 1: we are faster). The spread of a ratio is the
+run-to-run variation of its two sides (each a robust relative deviation, added in
+quadrature): a ratio that misses its target by less than that is not a measured
+miss.
 """
 import json
+import math
 import pathlib
+import re
 import statistics
 import sys
 
@@ -14,79 +19,103 @@ results = pathlib.Path(sys.argv[1])
 rows = []
 
 
-def medians(program):
-    """run_name -> median entry of a Google Benchmark JSON file."""
+class Figure:
+    """The median of a side's times and their robust spread: the median absolute
+    deviation, scaled to match a standard deviation, over the median."""
+    def __init__(self, times, comparisons=None):
+        self.time = statistics.median(times)
+        mad = statistics.median(abs(t - self.time) for t in times)
+        self.cv = 1.4826 * mad / self.time
+        self.comparisons = comparisons
+
+
+def google_benchmark(program):
+    """benchmark name -> Figure, from the repetitions in a Google Benchmark JSON file."""
     data = json.loads((results / f"{program}.json").read_text())
-    return {b["run_name"]: b for b in data["benchmarks"]
-            if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median"}
+    runs = {}
+    for b in data["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            name = re.sub(r"/min_time:[0-9.]+", "", b["run_name"])
+            runs.setdefault(name, []).append(b)
+    return {name: Figure([b["real_time"] for b in bs],
+                         statistics.median(b["comparisons"] for b in bs) if "comparisons" in bs[0] else None)
+            for name, bs in runs.items()}
 
 
 def hyperfine(name):
-    """command name -> median seconds over every round of a hyperfine comparison."""
+    """command name -> Figure over every run of every round of a hyperfine comparison."""
     times = {}
     for path in sorted(results.glob(f"{name}.*.json")):
         for r in json.loads(path.read_text())["results"]:
             times.setdefault(r["command"], []).extend(r["times"])
-    return {command: statistics.median(t) for command, t in times.items()}
+    return {command: Figure(t) for command, t in times.items()}
 
 
-def row(measure, value, target=None, better=None):
+def row(measure, value, spread=None, target=None, better=None):
     """better: 'high' when the value should be at least target, 'low' when at most,
     'below' when strictly less."""
     met = shown = ""
     if target is not None:
         ok = {"high": value >= target, "low": value <= target, "below": value < target}[better]
-        met = "yes" if ok else "**no**"
+        within = spread is not None and abs(value - target) <= spread * value
+        met = "yes" if ok else "no, within spread" if within else "**no**"
         shown = {"high": "≥ ", "low": "≤ ", "below": "< "}[better] + f"{target:g}"
-    rows.append((measure, f"{value:.3f}", shown, met))
+    spread_text = f"±{100 * spread:.0f}%" if spread is not None else ""
+    rows.append((measure, f"{value:.3f}", spread_text, shown, met))
 
 
-streams = medians("bench_streams")
+def ratio(row_name, ours, theirs, speed, target=None, better=None):
+    value = theirs.time / ours.time if speed else ours.time / theirs.time
+    row(row_name, value, math.hypot(ours.cv, theirs.cv), target, better)
+
+
+streams = google_benchmark("bench_streams")
 corpora = {0: "text", 1: "binary"}
 for arg, corpus in corpora.items():
-    zlib_in = streams[f"BM_Compress_ZlibDirect/{arg}"]["real_time"]
-    zlib_out = streams[f"BM_Decompress_ZlibDirect/{arg}"]["real_time"]
-    speed = lambda name, base: base / streams[name]["real_time"]
-    row(f"compress, Write 64 KiB strings ({corpus}): speed vs zlib", speed(f"BM_Compress_Write/{arg}", zlib_in), 0.97, "high")
-    row(f"compress, WriteBlock 64 KiB ({corpus}): speed vs zlib", speed(f"BM_Compress_WriteBlock/{arg}", zlib_in), 0.97, "high")
-    row(f"decompress, Read(65536) ({corpus}): speed vs zlib", speed(f"BM_Decompress_Read/{arg}", zlib_out), 0.95, "high")
-    row(f"decompress, ReadBlock 4 KiB ({corpus}): speed vs zlib", speed(f"BM_Decompress_ReadBlock/{arg}/0", zlib_out), 0.90, "high")
-    row(f"decompress, ReadBlock 64 KiB ({corpus}): speed vs zlib", speed(f"BM_Decompress_ReadBlock/{arg}/65536", zlib_out))
+    zlib_in = streams[f"BM_Compress_ZlibDirect/{arg}"]
+    zlib_out = streams[f"BM_Decompress_ZlibDirect/{arg}"]
+    ratio(f"compress, Write 64 KiB strings ({corpus}): speed vs zlib",
+          streams[f"BM_Compress_Write/{arg}"], zlib_in, True, 0.97, "high")
+    ratio(f"compress, WriteBlock 64 KiB ({corpus}): speed vs zlib",
+          streams[f"BM_Compress_WriteBlock/{arg}"], zlib_in, True, 0.97, "high")
+    ratio(f"decompress, Read(65536) ({corpus}): speed vs zlib",
+          streams[f"BM_Decompress_Read/{arg}"], zlib_out, True, 0.95, "high")
+    ratio(f"decompress, ReadBlock 4 KiB ({corpus}): speed vs zlib",
+          streams[f"BM_Decompress_ReadBlock/{arg}/0"], zlib_out, True, 0.90, "high")
+    ratio(f"decompress, ReadBlock 64 KiB ({corpus}): speed vs zlib",
+          streams[f"BM_Decompress_ReadBlock/{arg}/65536"], zlib_out, True)
 
 for corpus in corpora.values():
     gz = hyperfine(f"gzip-{corpus}")
-    row(f"plughost gzip ({corpus}): time vs pigz -p 1 -6", gz["plughost"] / gz["pigz"], 1.02, "low")
-    row(f"plughost gzip ({corpus}): time vs gzip -6", gz["plughost"] / gz["gzip"], 1.0, "below")
+    ratio(f"plughost gzip ({corpus}): time vs pigz -p 1 -6", gz["plughost"], gz["pigz"], False, 1.02, "low")
+    ratio(f"plughost gzip ({corpus}): time vs gzip -6", gz["plughost"], gz["gzip"], False, 1.0, "below")
     gunz = hyperfine(f"gunzip-{corpus}")
-    row(f"plughost gunzip ({corpus}): time vs gzip -dc", gunz["plughost"] / gunz["gzip"], 1.0, "below")
-    row(f"plughost gunzip ({corpus}): time vs pigz -dc", gunz["plughost"] / gunz["pigz"])
+    ratio(f"plughost gunzip ({corpus}): time vs gzip -dc", gunz["plughost"], gunz["gzip"], False, 1.0, "below")
+    ratio(f"plughost gunzip ({corpus}): time vs pigz -dc", gunz["plughost"], gunz["pigz"], False)
 
-arrays = medians("bench_string_array")
-row("StringArray Append 1,000,000: time vs vector + lock",
-    arrays["BM_Append_StringArray"]["real_time"] / arrays["BM_Append_Vector"]["real_time"])
-patterns = ["random", "sorted", "reversed", "all_equal", "organ_pipe"]
-own_random = arrays["BM_Sort_StringArray/0"]["real_time"]
-for i, pattern in enumerate(patterns):
-    ours = arrays[f"BM_Sort_StringArray/{i}"]
-    theirs = arrays[f"BM_Sort_StdSort/{i}"]
-    name = pattern.replace("_", "-")
+arrays = google_benchmark("bench_string_array")
+ratio("StringArray Append 1,000,000: time vs vector + lock",
+      arrays["BM_Append_StringArray"], arrays["BM_Append_Vector"], False)
+own_random = arrays["BM_Sort_StringArray/0"]
+for i, pattern in enumerate(["random", "sorted", "reversed", "all-equal", "organ-pipe"]):
+    ours, theirs = arrays[f"BM_Sort_StringArray/{i}"], arrays[f"BM_Sort_StdSort/{i}"]
     if pattern == "random":
-        row(f"Sort 1,000,000 {name}: time vs std::sort", ours["real_time"] / theirs["real_time"], 1.3, "low")
+        ratio(f"Sort 1,000,000 {pattern}: time vs std::sort", ours, theirs, False, 1.3, "low")
     else:
-        row(f"Sort 1,000,000 {name}: time vs std::sort", ours["real_time"] / theirs["real_time"])
-        limit = 5.0 if pattern == "organ_pipe" else 2.0
-        row(f"Sort 1,000,000 {name}: time vs Sort of random", ours["real_time"] / own_random, limit, "low")
-    row(f"Sort 1,000,000 {name}: comparisons vs std::sort", ours["comparisons"] / theirs["comparisons"])
+        ratio(f"Sort 1,000,000 {pattern}: time vs std::sort", ours, theirs, False)
+        ratio(f"Sort 1,000,000 {pattern}: time vs Sort of random", ours, own_random, False,
+              5.0 if pattern == "organ-pipe" else 2.0, "low")
+    row(f"Sort 1,000,000 {pattern}: comparisons vs std::sort", ours.comparisons / theirs.comparisons)
 
 sort = hyperfine("sort")
-row("plughost sort 1,000,000 lines: time vs LC_ALL=C sort", sort["plughost"] / sort["sort"])
+ratio("plughost sort 1,000,000 lines: time vs LC_ALL=C sort", sort["plughost"], sort["sort"], False)
 
 rss_kib = int((results / "gunzip-rss.txt").read_text().split()[-1])
 delivered = int((results / "gunzip-bytes.txt").read_text())
-row(f"plughost gunzip of {delivered / 2**30:.2f} GiB: peak memory in MiB", rss_kib / 1024, 16, "below")
+row(f"plughost gunzip of {delivered / 2**30:.2f} GiB: peak memory in MiB", rss_kib / 1024, None, 16, "below")
 
-lines = ["| Measure | Value | Target | Met |", "|---|---:|---|---|"]
-lines += [f"| {m} | {v} | {t} | {ok} |" for m, v, t, ok in rows]
+lines = ["| Measure | Value | Spread | Target | Met |", "|---|---:|---:|---|---|"]
+lines += ["| " + " | ".join(r) + " |" for r in rows]
 table = "\n".join(lines)
 (results / "table.md").write_text(table + "\n")
 print(table)

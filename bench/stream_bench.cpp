@@ -274,9 +274,11 @@ void BM_Decompress_ReadBlock(benchmark::State &state)
 BENCHMARK(BM_Compress_ZlibDirect)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress_Write)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress_WriteBlock)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decompress_ZlibDirect)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decompress_Read)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decompress_ReadBlock)->ArgsProduct({{0, 1}, {0, 65536}})->Unit(benchmark::kMillisecond);
+// Decompression takes a fifth of a second: a few passes per repetition even out
+// the short stalls of a shared machine.
+BENCHMARK(BM_Decompress_ZlibDirect)->DenseRange(0, 1)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decompress_Read)->DenseRange(0, 1)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decompress_ReadBlock)->ArgsProduct({{0, 1}, {0, 65536}})->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 // Every corpus and its derived forms, made before any timing starts: the runs are
 // interleaved, so whichever ran first would otherwise pay for them.
