@@ -63,15 +63,22 @@ Split partition(const Order &order, int32_t lo, int32_t hi)
     return {i, j};
 }
 
+// Floyd's bottom-up sift: the hole left by the root walks down to a leaf along the
+// larger children, one comparison a level, and the displaced item then climbs back
+// to its place, which lies near the bottom for most items. About half the
+// comparisons of the classic sift, with the same heap at the end.
 void sift_down(const Order &order, HostString *heap, int64_t root, int64_t size)
 {
-    for (int64_t child; (child = 2 * root + 1) < size; root = child) {
+    HostString item = heap[root];
+    int64_t hole = root;
+    for (int64_t child; (child = 2 * hole + 1) < size; hole = child) {
         if (child + 1 < size && order.before(heap[child], heap[child + 1]))
             ++child;
-        if (!order.before(heap[root], heap[child]))
-            return;
-        std::swap(heap[root], heap[child]);
+        heap[hole] = heap[child];
     }
+    for (int64_t parent; hole > root && order.before(heap[parent = (hole - 1) / 2], item); hole = parent)
+        heap[hole] = heap[parent];
+    heap[hole] = item;
 }
 
 void heap_sort(const Order &order, int32_t lo, int32_t hi)
