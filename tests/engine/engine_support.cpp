@@ -1,8 +1,6 @@
 #include "engine_support.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <vector>
 
@@ -108,17 +106,6 @@ std::string Member::bytes() const
     put_u32le(out, crc_of(data) ^ crcXor);
     put_u32le(out, static_cast<uint32_t>(data.size()) ^ sizeXor);
     return out;
-}
-
-void write_file(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 ReadOutcome read_all(CompressedStream *stream, uint32_t piece)

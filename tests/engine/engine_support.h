@@ -8,6 +8,7 @@
 
 #include "compressed_stream.h"
 #include "host_fixture.h"
+#include "files.h"
 #include "zlib_data.h"
 
 // A stream that is destroyed unless the test closes it (cs_close(s.release(), ...)).
@@ -54,11 +55,6 @@ struct Member {
     std::string header() const;
 };
 constexpr int kAllOptionalFields = 0x1f;
-
-// ---- Files and channels ---------------------------------------------------------
-
-void write_file(const std::string &path, const std::string &bytes);
-std::string read_file(const std::string &path);
 
 // ---- Reading a stream dry ---------------------------------------------------------
 

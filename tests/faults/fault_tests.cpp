@@ -4,10 +4,9 @@
 // with a defined status, nothing lost unreported, and host references balanced.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "files.h"
 #include "zlib_data.h"
 #include "host_fixture.h"
 
@@ -59,11 +58,6 @@ protected:
     }
 
     std::string path(const std::string &name) const { return (folder_ / name).string(); }
-
-    static void write_file(const std::string &path, const std::string &bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
 
     Object reader_over(const Object &reader)
     {

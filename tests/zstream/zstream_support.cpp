@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -46,22 +44,6 @@ TempPath::~TempPath()
 {
     std::error_code ignored;
     fs::remove(path_, ignored);
-}
-
-std::string read_file(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string &path, const std::string &data)
-{
-    std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-}
-
-bool file_exists(const std::string &path)
-{
-    return fs::exists(path);
 }
 
 std::string sample_text(size_t size)

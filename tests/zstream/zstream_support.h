@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "files.h"
 #include "zlib_data.h"
 
 // Declarations that several of the stream classes share.
@@ -37,9 +38,6 @@ private:
     std::string path_;
 };
 
-std::string read_file(const std::string &path);
-void write_file(const std::string &path, const std::string &data);
-bool file_exists(const std::string &path);
 
 // Data.
 std::string sample_text(size_t size); // compressible, deterministic
