@@ -7,6 +7,9 @@ int command_sort(int argc, char **argv);
 int command_gzip(int argc, char **argv);
 int command_gunzip(int argc, char **argv);
 
+// Standard input and output carry bytes unchanged (Windows translates by default).
+void use_binary_stdio();
+
 // True when argv holds "--help" or "-h"; prints the usage then.
 bool wants_help(int argc, char **argv, const char *usage);
 

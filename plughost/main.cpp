@@ -6,6 +6,11 @@
 #include "commands.h"
 #include "host.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 struct Verb {
@@ -30,6 +35,14 @@ void usage(FILE *out)
 }
 
 } // namespace
+
+void use_binary_stdio()
+{
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
 
 bool wants_help(int argc, char **argv, const char *text)
 {

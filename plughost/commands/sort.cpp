@@ -8,11 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "../commands.h"
 #include "host.h"
 
@@ -130,10 +125,7 @@ int command_sort(int argc, char **argv)
             return 2;
         }
     }
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    use_binary_stdio();
     bool fromStdin = path == nullptr || strcmp(path, "-") == 0;
     FILE *in = fromStdin ? stdin : fopen(path, "rb");
     if (in == nullptr) {

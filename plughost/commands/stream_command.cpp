@@ -7,7 +7,6 @@
 #include "channels.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #define isatty _isatty
 #define fileno _fileno
@@ -57,14 +56,6 @@ bool may_create(const char *command, const Options &o, const std::string &outPat
         return true;
     fprintf(stderr, "plughost %s: %s already exists (-f replaces it)\n", command, outPath.c_str());
     return false;
-}
-
-void use_binary_stdio()
-{
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
 }
 
 uint64_t regular_file_size(const char *path)

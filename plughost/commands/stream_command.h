@@ -35,8 +35,6 @@ int parse_arguments(const char *command, const char *usage, int argc, char **arg
 // False after a message when the output file exists and -f was not given.
 bool may_create(const char *command, const Options &o, const std::string &outPath);
 
-// Standard input and output carry bytes unchanged (Windows translates by default).
-void use_binary_stdio();
 
 // The size of a regular file, or 0 when it is none or cannot be told.
 uint64_t regular_file_size(const char *path);
