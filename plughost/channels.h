@@ -23,6 +23,10 @@ class MemoryBlock : public ObjectBase {
 public:
     explicit MemoryBlock(int32_t size) : ObjectBase("MemoryBlock"), bytes(static_cast<size_t>(size)) {}
     std::vector<unsigned char> bytes;
+    // What memoryBlockGetPtr and memoryBlockGetSize answer instead, for a host that
+    // answers nonsense.
+    std::optional<unsigned char *> reportedBytes;
+    std::optional<int32_t> reportedSize;
 };
 
 // The host's BinaryStream: method "Write(data as String)", over memory or a file.

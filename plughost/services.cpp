@@ -60,13 +60,13 @@ MemoryBlock *memory_block(HostObject o, const char *service)
 void *memoryBlockGetPtr(HostObject o)
 {
     MemoryBlock *block = memory_block(o, "memoryBlockGetPtr");
-    return block ? block->bytes.data() : nullptr;
+    return block ? block->reportedBytes.value_or(block->bytes.data()) : nullptr;
 }
 
 PluginInteger memoryBlockGetSize(HostObject o)
 {
     MemoryBlock *block = memory_block(o, "memoryBlockGetSize");
-    return block ? static_cast<PluginInteger>(block->bytes.size()) : 0;
+    return block ? block->reportedSize.value_or(static_cast<PluginInteger>(block->bytes.size())) : 0;
 }
 
 PluginInteger StringStrCompare(HostString a, HostString b, PluginInteger mode) { return host().compare(a, b, mode); }

@@ -320,6 +320,35 @@ TEST_F(Faults, NoMemoryBlockFromTheHostLeavesNoBuffer)
     r.call("Bind(writer as IBlockWriter)", Object());
 }
 
+// A size that is no size, or no bytes, leaves nothing to read into or write from.
+TEST_F(Faults, MemoryBlockWithoutProperBytesOrSizeTransfersNothing)
+{
+    const std::string p = path("data.gz");
+    write_file(p, gzip_member("block data", 6, 0));
+    struct Case {
+        const char *what;
+        std::optional<unsigned char *> bytes;
+        std::optional<int32_t> size;
+    } cases[] = {
+        {"a negative size", std::nullopt, -4096},
+        {"no bytes", nullptr, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        Object block = host.memory_block(4096);
+        block.as<MemoryBlock>()->reportedBytes = c.bytes;
+        block.as<MemoryBlock>()->reportedSize = c.size;
+        Object r = host.create("ZStreamReader", "Constructor(src as FolderItem,buffer as MemoryBlock)",
+                               host.folder_item(p), block);
+        EXPECT_EQ(r.call<int32_t>("ReadBlock() as Integer"), 0) << c.what;
+        EXPECT_EQ(r.call<String>("Read(count as Integer) as String", 100).str(), "block data") << c.what;
+        Object sink = host.make<ScriptedWriter>();
+        Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)",
+                               sink, block);
+        w.call("WriteBlock(count as Integer)", 10);
+        EXPECT_EQ(last_error(w), 1) << c.what;
+    }
+}
+
 // ---- Destruction without Close ----
 
 TEST_F(Faults, ReaderDestroyedWithoutCloseInEveryState)

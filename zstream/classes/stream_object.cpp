@@ -25,7 +25,8 @@ void zs_destroy(HostObject object)
 }
 
 // The buffer's data and size are fetched once, here; the block methods use them.
-// A host that could not make a block leaves the object without one: size 0.
+// A host that could not make a block, or answers no bytes or no proper size for
+// it, leaves the object with nothing to transfer: size 0.
 void zs_set_buffer(HostObject object, PluginWord, HostObject value)
 {
     ZStreamData *z = zs_data(object);
@@ -35,8 +36,11 @@ void zs_set_buffer(HostObject object, PluginWord, HostObject value)
     else
         value = newMemoryBlock(kDefaultBufferSize); // held by the reference it comes with
     z->buffer = value;
-    z->bufferData = value ? static_cast<unsigned char *>(memoryBlockGetPtr(value)) : nullptr;
-    z->bufferSize = value ? memoryBlockGetSize(value) : 0;
+    auto *data = value ? static_cast<unsigned char *>(memoryBlockGetPtr(value)) : nullptr;
+    const PluginInteger size = value ? memoryBlockGetSize(value) : 0;
+    const bool usable = data != nullptr && size > 0;
+    z->bufferData = usable ? data : nullptr;
+    z->bufferSize = usable ? size : 0;
 }
 
 HostObject zs_buffer(HostObject object)
