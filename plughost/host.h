@@ -41,7 +41,6 @@ class String {
 public:
     String() = default;
     static String adopt(HostString s) { return String(s); } // takes over one reference
-    static String borrow(HostString s);                      // takes a reference of its own
     String(const String &other);
     String(String &&other) noexcept : handle_(other.release()) {}
     String &operator=(String other) noexcept;
@@ -114,8 +113,7 @@ struct CallError : std::logic_error { using std::logic_error::logic_error; };
 class Object {
 public:
     Object() = default;
-    static Object adopt(HostObject o) { return Object(o); }
-    static Object borrow(HostObject o);
+    static Object adopt(HostObject o) { return Object(o); } // takes over one reference
     Object(const Object &other);
     Object(Object &&other) noexcept : handle_(other.release()) {}
     Object &operator=(Object other) noexcept;

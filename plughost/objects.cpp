@@ -117,12 +117,6 @@ PluginRoutine PluginObject::interface_routine(std::string_view interfaceName, st
 
 // ---- Owned object handles ----
 
-Object Object::borrow(HostObject o)
-{
-    host().lock(o);
-    return Object(o);
-}
-
 Object::Object(const Object &other) : handle_(other.handle_) { host().lock(handle_); }
 
 Object &Object::operator=(Object other) noexcept

@@ -121,12 +121,6 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-String String::borrow(HostString s)
-{
-    host().lock(s);
-    return String(s);
-}
-
 String::String(const String &other) : handle_(other.handle_) { host().lock(handle_); }
 
 String &String::operator=(String other) noexcept
