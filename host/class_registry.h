@@ -12,6 +12,13 @@ void flag_classes(ClassDescription *const *descriptions, int count);
 // unregistered.
 void register_class(ClassDescription *description);
 
+// A handler's address as the description records hold it.
+template <class Handler>
+PluginRoutine record_routine(Handler *handler)
+{
+    return reinterpret_cast<PluginRoutine>(handler);
+}
+
 // The object's instance record, at the offset the host stored in the description.
 inline void *instance_data(HostObject object, const ClassDescription *description)
 {

@@ -3,29 +3,23 @@
 #include "host_services.h"
 #include "string_array.h"
 
-template <class Handler>
-static PluginRoutine routine(Handler *handler)
-{
-    return reinterpret_cast<PluginRoutine>(handler);
-}
-
 static MethodDescription stringArrayMethods[] = {
-    {routine(sa_construct), nullptr, "Constructor()", kDescriptionFlags},
-    {routine(sa_construct_with_grow_rate), nullptr, "Constructor(growRate as Integer)", kDescriptionFlags},
-    {routine(sa_append), nullptr, "Append(item as String)", kDescriptionFlags},
-    {routine(sa_insert), nullptr, "Insert(where as Integer,item as String)", kDescriptionFlags},
-    {routine(sa_remove), nullptr, "Remove(where as Integer)", kDescriptionFlags},
-    {routine(sa_remove_run), nullptr, "Remove(where as Integer,count as Integer)", kDescriptionFlags},
-    {routine(sa_resize), nullptr, "Resize(newCount as Integer)", kDescriptionFlags},
-    {routine(sa_swap), nullptr, "Swap(elementA as Integer,elementB as Integer)", kDescriptionFlags},
-    {routine(sa_item), routine(sa_set_item), "Item(n as Integer) as String", kDescriptionFlags},
-    {routine(sa_sort), nullptr, "Sort(ascending as Boolean)", kDescriptionFlags},
-    {routine(sa_has_next), nullptr, "HasNext() as Boolean", kDescriptionFlags},
-    {routine(sa_get_next), nullptr, "GetNext() as String", kDescriptionFlags},
-    {routine(sa_move_first), nullptr, "MoveFirst()", kDescriptionFlags},
-    {routine(sa_add_items), nullptr, "AddItems(iter as IStringIterator)", kDescriptionFlags},
-    {routine(sa_count), nullptr, "Count() as Integer", kDescriptionFlags},
-    {routine(sa_peek_next), nullptr, "PeekNext() as String", kDescriptionFlags},
+    {record_routine(sa_construct), nullptr, "Constructor()", kDescriptionFlags},
+    {record_routine(sa_construct_with_grow_rate), nullptr, "Constructor(growRate as Integer)", kDescriptionFlags},
+    {record_routine(sa_append), nullptr, "Append(item as String)", kDescriptionFlags},
+    {record_routine(sa_insert), nullptr, "Insert(where as Integer,item as String)", kDescriptionFlags},
+    {record_routine(sa_remove), nullptr, "Remove(where as Integer)", kDescriptionFlags},
+    {record_routine(sa_remove_run), nullptr, "Remove(where as Integer,count as Integer)", kDescriptionFlags},
+    {record_routine(sa_resize), nullptr, "Resize(newCount as Integer)", kDescriptionFlags},
+    {record_routine(sa_swap), nullptr, "Swap(elementA as Integer,elementB as Integer)", kDescriptionFlags},
+    {record_routine(sa_item), record_routine(sa_set_item), "Item(n as Integer) as String", kDescriptionFlags},
+    {record_routine(sa_sort), nullptr, "Sort(ascending as Boolean)", kDescriptionFlags},
+    {record_routine(sa_has_next), nullptr, "HasNext() as Boolean", kDescriptionFlags},
+    {record_routine(sa_get_next), nullptr, "GetNext() as String", kDescriptionFlags},
+    {record_routine(sa_move_first), nullptr, "MoveFirst()", kDescriptionFlags},
+    {record_routine(sa_add_items), nullptr, "AddItems(iter as IStringIterator)", kDescriptionFlags},
+    {record_routine(sa_count), nullptr, "Count() as Integer", kDescriptionFlags},
+    {record_routine(sa_peek_next), nullptr, "PeekNext() as String", kDescriptionFlags},
 };
 
 // Writable: the host stores the instance offset here, and the entry point sets the

@@ -15,20 +15,20 @@ static void construct_over_channels(HostObject object, PluginBoolean write, Host
 }
 
 static MethodDescription zstreamMethods[] = {
-    {zs_routine(construct_over_file), nullptr, "Constructor(f as FolderItem,write as Boolean)", kDescriptionFlags},
-    {zs_routine(construct_over_channels), nullptr,
+    {record_routine(construct_over_file), nullptr, "Constructor(f as FolderItem,write as Boolean)", kDescriptionFlags},
+    {record_routine(construct_over_channels), nullptr,
      "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)", kDescriptionFlags},
-    {zs_routine(zs_write), nullptr, "Write(data as String)", kDescriptionFlags},
-    {zs_routine(zs_read), nullptr, "Read(count as Integer) as String", kDescriptionFlags},
-    {zs_routine(zs_close), nullptr, "Close", kDescriptionFlags},
-    {zs_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
-    {zs_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
-    {zs_routine(zs_eof), nullptr, "EOF() as Boolean", kDescriptionFlags},
+    {record_routine(zs_write), nullptr, "Write(data as String)", kDescriptionFlags},
+    {record_routine(zs_read), nullptr, "Read(count as Integer) as String", kDescriptionFlags},
+    {record_routine(zs_close), nullptr, "Close", kDescriptionFlags},
+    {record_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
+    {record_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
+    {record_routine(zs_eof), nullptr, "EOF() as Boolean", kDescriptionFlags},
 };
 
 static PropertyDescription zstreamProperties[] = {
-    {0, "ErrorValue", "Integer", kDescriptionFlags, zs_routine(zs_last_error), nullptr, {}},
-    {0, "Position", "Integer", kDescriptionFlags, zs_routine(zs_position), nullptr, {}},
+    {0, "ErrorValue", "Integer", kDescriptionFlags, record_routine(zs_last_error), nullptr, {}},
+    {0, "Position", "Integer", kDescriptionFlags, record_routine(zs_position), nullptr, {}},
 };
 
 // Writable: the host stores the instance offset here, and the entry point sets the

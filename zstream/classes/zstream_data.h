@@ -96,10 +96,3 @@ void zs_write_block(HostObject object, PluginInteger count);
 PluginInteger zs_crc(HostObject object);
 PluginInteger zs_compressed_size(HostObject object);
 PluginInteger zs_uncompressed_size(HostObject object);
-
-// A handler's address as the description records hold it.
-template <class Handler>
-PluginRoutine zs_routine(Handler *handler)
-{
-    return reinterpret_cast<PluginRoutine>(handler);
-}

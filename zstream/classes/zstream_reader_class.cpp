@@ -29,25 +29,25 @@ static void construct_from_reader_with_buffer(HostObject object, HostObject read
 }
 
 static MethodDescription readerMethods[] = {
-    {zs_routine(construct_from_file), nullptr, "Constructor(src as FolderItem)", kDescriptionFlags},
-    {zs_routine(construct_from_reader), nullptr, "Constructor(reader as IBinaryStreamReader)", kDescriptionFlags},
-    {zs_routine(construct_from_file_with_buffer), nullptr, "Constructor(src as FolderItem,buffer as MemoryBlock)",
+    {record_routine(construct_from_file), nullptr, "Constructor(src as FolderItem)", kDescriptionFlags},
+    {record_routine(construct_from_reader), nullptr, "Constructor(reader as IBinaryStreamReader)", kDescriptionFlags},
+    {record_routine(construct_from_file_with_buffer), nullptr, "Constructor(src as FolderItem,buffer as MemoryBlock)",
      kDescriptionFlags},
-    {zs_routine(construct_from_reader_with_buffer), nullptr,
+    {record_routine(construct_from_reader_with_buffer), nullptr,
      "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)", kDescriptionFlags},
-    {zs_routine(zs_read), nullptr, "Read(count as Integer) as String", kDescriptionFlags},
-    {zs_routine(zs_close), nullptr, "Close", kDescriptionFlags},
-    {zs_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
-    {zs_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
-    {zs_routine(zs_eof), nullptr, "EOF() as Boolean", kDescriptionFlags},
-    {zs_routine(zs_read_block), nullptr, "ReadBlock() as Integer", kDescriptionFlags},
-    {zs_routine(zs_bind), nullptr, "Bind(writer as IBlockWriter)", kDescriptionFlags},
-    {zs_routine(zs_process_bound_block), nullptr, "ProcessBoundBlock()", kDescriptionFlags},
+    {record_routine(zs_read), nullptr, "Read(count as Integer) as String", kDescriptionFlags},
+    {record_routine(zs_close), nullptr, "Close", kDescriptionFlags},
+    {record_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
+    {record_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
+    {record_routine(zs_eof), nullptr, "EOF() as Boolean", kDescriptionFlags},
+    {record_routine(zs_read_block), nullptr, "ReadBlock() as Integer", kDescriptionFlags},
+    {record_routine(zs_bind), nullptr, "Bind(writer as IBlockWriter)", kDescriptionFlags},
+    {record_routine(zs_process_bound_block), nullptr, "ProcessBoundBlock()", kDescriptionFlags},
 };
 
 static PropertyDescription readerProperties[] = {
-    {0, "Position", "Integer", kDescriptionFlags, zs_routine(zs_position), nullptr, {}},
-    {0, "Buffer", "MemoryBlock", kDescriptionFlags, zs_routine(zs_buffer), zs_routine(zs_set_buffer), {}},
+    {0, "Position", "Integer", kDescriptionFlags, record_routine(zs_position), nullptr, {}},
+    {0, "Buffer", "MemoryBlock", kDescriptionFlags, record_routine(zs_buffer), record_routine(zs_set_buffer), {}},
 };
 
 // Writable, like every class record: the host and the entry point write into it.

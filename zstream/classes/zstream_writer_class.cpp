@@ -37,27 +37,27 @@ static void construct_to_binary_stream(HostObject object, HostObject writer, Plu
 }
 
 static MethodDescription writerMethods[] = {
-    {zs_routine(construct_to_file), nullptr, "Constructor(dst as FolderItem)", kDescriptionFlags},
-    {zs_routine(construct_to_writer), nullptr, "Constructor(writer as IBinaryStreamWriter)", kDescriptionFlags},
-    {zs_routine(construct_to_file_with_buffer), nullptr, "Constructor(dst as FolderItem,buffer as MemoryBlock)",
+    {record_routine(construct_to_file), nullptr, "Constructor(dst as FolderItem)", kDescriptionFlags},
+    {record_routine(construct_to_writer), nullptr, "Constructor(writer as IBinaryStreamWriter)", kDescriptionFlags},
+    {record_routine(construct_to_file_with_buffer), nullptr, "Constructor(dst as FolderItem,buffer as MemoryBlock)",
      kDescriptionFlags},
-    {zs_routine(construct_to_writer_with_buffer), nullptr,
+    {record_routine(construct_to_writer_with_buffer), nullptr,
      "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", kDescriptionFlags},
-    {zs_routine(construct_to_binary_stream), nullptr,
+    {record_routine(construct_to_binary_stream), nullptr,
      "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", kDescriptionFlags},
-    {zs_routine(zs_write), nullptr, "Write(data as String)", kDescriptionFlags},
-    {zs_routine(zs_close), nullptr, "Close", kDescriptionFlags},
-    {zs_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
-    {zs_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
-    {zs_routine(zs_write_block), nullptr, "WriteBlock(count as Integer)", kDescriptionFlags},
+    {record_routine(zs_write), nullptr, "Write(data as String)", kDescriptionFlags},
+    {record_routine(zs_close), nullptr, "Close", kDescriptionFlags},
+    {record_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
+    {record_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
+    {record_routine(zs_write_block), nullptr, "WriteBlock(count as Integer)", kDescriptionFlags},
 };
 
 static PropertyDescription writerProperties[] = {
-    {0, "Position", "Integer", kDescriptionFlags, zs_routine(zs_position), nullptr, {}},
-    {0, "Buffer", "MemoryBlock", kDescriptionFlags, zs_routine(zs_buffer), zs_routine(zs_set_buffer), {}},
-    {0, "CRC", "Integer", kDescriptionFlags, zs_routine(zs_crc), nullptr, {}},
-    {0, "CompressedSize", "Integer", kDescriptionFlags, zs_routine(zs_compressed_size), nullptr, {}},
-    {0, "UncompressedSize", "Integer", kDescriptionFlags, zs_routine(zs_uncompressed_size), nullptr, {}},
+    {0, "Position", "Integer", kDescriptionFlags, record_routine(zs_position), nullptr, {}},
+    {0, "Buffer", "MemoryBlock", kDescriptionFlags, record_routine(zs_buffer), record_routine(zs_set_buffer), {}},
+    {0, "CRC", "Integer", kDescriptionFlags, record_routine(zs_crc), nullptr, {}},
+    {0, "CompressedSize", "Integer", kDescriptionFlags, record_routine(zs_compressed_size), nullptr, {}},
+    {0, "UncompressedSize", "Integer", kDescriptionFlags, record_routine(zs_uncompressed_size), nullptr, {}},
 };
 
 // Writable, like every class record: the host and the entry point write into it.
