@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host.h"
+#include "plugin_kit.h"
 
 [[noreturn]] void fuzz_fail(const std::string &what);
 
@@ -14,9 +15,6 @@ inline void require(bool ok, const char *what)
     if (!ok)
         fuzz_fail(what);
 }
-
-// Loads this build's plug-in by name once per process.
-void load_plugin(const char *name);
 
 // Every host reference an input took has been given back.
 void require_balanced();

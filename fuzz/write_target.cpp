@@ -7,8 +7,6 @@
 // statistics must agree with it.
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #ifdef _WIN32
@@ -19,6 +17,7 @@
 #endif
 
 #include "channels.h"
+#include "files.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "zlib_data.h"
@@ -118,10 +117,8 @@ private:
 
     std::string sink_data() const
     {
-        if (!path_.empty()) {
-            std::ifstream in(path_, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        if (!path_.empty())
+            return read_file(path_);
         if (auto *b = sink_.as<BinaryStream>())
             return b->data;
         return sink_.as<ScriptedWriter>()->data;
@@ -320,7 +317,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    load_plugin("KpZStream");
+    load_plugin_once("KpZStream");
     {
         FuzzInput in(data, size);
         Script script(in);
