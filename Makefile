@@ -2,7 +2,7 @@
 # Debian packages they need (scripts/packages).
 FLAVOURS := native asan linux32 win32
 
-.PHONY: all demo test bench fuzz clean $(FLAVOURS)
+.PHONY: all demo test bench fuzz format clean $(FLAVOURS)
 
 all: native
 
@@ -20,6 +20,10 @@ bench:
 
 fuzz:
 	@scripts/fuzz
+
+# Formats the sources in place (scripts/format --check only lists what would change).
+format:
+	@scripts/format
 
 clean:
 	rm -rf build
