@@ -75,8 +75,7 @@ ReadOutcome read_all(CompressedStream *stream, uint32_t piece)
         }
         // A read that met an error answers what it delivered, possibly nothing;
         // the error shows as -1 from the next read on.
-        const bool failed = stream->status == Z_DATA_ERROR || stream->status == Z_ERRNO;
-        if (n == 0 && failed)
+        if (n == 0 && cs_failed(stream))
             continue;
         outcome.last = n;
         break;
