@@ -179,12 +179,12 @@ TEST_F(Iteration, AnArrayDrainedIntoItselfTakesWhatLayAheadOfItsCursor)
 
 TEST_F(Iteration, AddItemsIntoStorageThatCannotGrowReleasesWhatItTakes)
 {
-    if (!MemoryCap::kAvailable)
-        GTEST_SKIP() << "no way to make allocations fail here";
     Object a = host.create("StringArray", "Constructor(growRate as Integer)", kHugeSlotCount);
     Object it = iterator({"u", "v"});
     {
         MemoryCap cap;
+        if (cap.unheld())
+            GTEST_SKIP() << cap.unheld();
         a.call(kAddItems, it);
     }
     EXPECT_EQ(count(a), 0);
