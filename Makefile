@@ -1,6 +1,6 @@
 # The two commands a new user needs: `make demo` and `make test`. Both install the
 # Debian packages they need (scripts/packages).
-FLAVOURS := native asan linux32 win32
+FLAVOURS := native asan linux32 win32 win64 arm64 s390x
 
 .PHONY: all demo test bench fuzz format clean $(FLAVOURS)
 

@@ -198,16 +198,12 @@ TEST_F(Iteration, AddItemsTakesNoItemTheStorageCannotHold)
 
 TEST_F(Iteration, AddItemsIntoStorageThatCannotBeAllocatedTakesNothing)
 {
-    if (!MemoryCap::kAvailable)
-        GTEST_SKIP() << "no way to make allocations fail here";
     Object a = host.create("StringArray", "Constructor(growRate as Integer)", kHugeSlotCount);
     Object it = iterator({"u", "v"});
     {
         MemoryCap cap;
-        if (void *proof = malloc(static_cast<size_t>(kHugeSlotCount) * sizeof(HostString))) {
-            free(proof);
-            GTEST_SKIP() << "the address-space cap does not make a large allocation fail here";
-        }
+        if (cap.unheld())
+            GTEST_SKIP() << cap.unheld();
         a.call(kAddItems, it);
     }
     EXPECT_EQ(count(a), 0);

@@ -21,12 +21,14 @@ constexpr uint64_t k1GiB = uint64_t{1} << 30;
 
 // How far the end-to-end cases go: 4 (past 4 GiB), 2 (past 2 GiB only) or 0 (not
 // at all). Past 4 GiB takes a few seconds natively; under the sanitizers and on
-// Windows past 2 GiB is enough. An emulated flavour makes them smaller by setting
-// KP_LARGE_STREAMS.
+// Windows past 2 GiB is enough, and so it is under an emulator (KP_EMULATED), where
+// the same bytes take several times as long. KP_LARGE_STREAMS sets the reach.
 int large_stream_reach()
 {
     if (const char *set = std::getenv("KP_LARGE_STREAMS"))
         return std::atoi(set);
+    if (std::getenv("KP_EMULATED"))
+        return 2;
 #if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
     return 2;
 #else

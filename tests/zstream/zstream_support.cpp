@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
 #endif
 
@@ -29,14 +32,10 @@ std::string read_all(const plughost::Object &stream, int32_t piece)
 
 TempPath::TempPath(const std::string &suffix)
 {
+    // The process id keeps apart the test programs that share a temporary folder.
     static std::atomic<int> serial{0};
-#if defined(_WIN32)
-    const long pid = 0;
-#else
-    const long pid = static_cast<long>(getpid());
-#endif
     path_ = (fs::temp_directory_path() /
-             ("kp-zstream-" + std::to_string(pid) + "-" + std::to_string(++serial) + suffix))
+             ("kp-zstream-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + suffix))
                 .string();
 }
 
