@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "files.h"
 #include "host_services.h"
 
 namespace {
@@ -16,8 +17,6 @@ void bind_engine_to_host()
     host_resolve(host_services.unlockString, "REALUnlockString");
 }
 
-int folders_made = 0;
-
 } // namespace
 
 void EngineTest::SetUp()
@@ -29,10 +28,7 @@ void EngineTest::SetUp()
     for (char &c : name)
         if (c == '/')
             c = '_';
-    folder_ = (std::filesystem::path(::testing::TempDir()) /
-               ("kp_engine_" + std::to_string(folders_made++) + "_" + name)).string();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = fresh_temp_folder("kp_engine_" + name);
 }
 
 void EngineTest::TearDown()

@@ -1,15 +1,10 @@
 #include "zstream_support.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
-#if defined(_WIN32)
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
+#include "files.h"
+
 
 namespace fs = std::filesystem;
 
@@ -32,11 +27,7 @@ std::string read_all(const plughost::Object &stream, int32_t piece)
 
 TempPath::TempPath(const std::string &suffix)
 {
-    // The process id keeps apart the test programs that share a temporary folder.
-    static std::atomic<int> serial{0};
-    path_ = (fs::temp_directory_path() /
-             ("kp-zstream-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + suffix))
-                .string();
+    path_ = unique_temp_path("kp-zstream") + suffix;
 }
 
 TempPath::~TempPath()
