@@ -1,0 +1,82 @@
+// The host guide lists every service the plug-ins ask the resolver for, in the order
+// each plug-in asks at entry, and those it asks for at first use.
+#include <algorithm>
+
+#include "manual_fixture.h"
+#include "manual_text.h"
+
+using namespace plughost;
+
+namespace {
+
+// The names backticked in the cell of the guide's order table for `plugin`.
+std::vector<std::string> order_cell(const std::string &guide, const std::string &plugin, size_t cell)
+{
+    for (const auto &cells : table_rows(guide))
+        if (cells.size() > cell && cells[0] == plugin) {
+            std::vector<std::string> names;
+            const std::string &text = cells[cell];
+            for (size_t at = text.find('`'); at != std::string::npos; at = text.find('`', at)) {
+                const size_t end = text.find('`', at + 1);
+                names.push_back(text.substr(at + 1, end - at - 1));
+                at = end + 1;
+            }
+            return names;
+        }
+    return {};
+}
+
+std::vector<std::string> asked_since(size_t from)
+{
+    const auto &log = host().resolver_log();
+    return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
+}
+
+} // namespace
+
+using HostGuide = ManualTest;
+
+TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
+{
+    const std::string guide = source_file("docs/host-abi.md");
+    const std::set<std::string> services = backticked(section(guide, "## The services"));
+
+    // A fresh copy of each plug-in, so that its lookups start from nothing; the calls
+    // below reach every service a handler looks up at first use.
+    {
+        host.load(plugin_path("KpZStream"), true);
+        const std::vector<std::string> entry = asked_since(0);
+        EXPECT_EQ(entry, order_cell(guide, "KpZStream", 1));
+        {
+            Object file = host.folder_item("host_guide.gz");
+            Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", file);
+            Object channel = host.make<ScriptedWriter>();
+            Object w2 = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", channel);
+            Object sink = host.make<BinaryStream>();
+            Object w3 = host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
+                                    sink, true);
+        }
+        std::vector<std::string> lazy = asked_since(entry.size());
+        std::vector<std::string> listed = order_cell(guide, "KpZStream", 2);
+        std::sort(lazy.begin(), lazy.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(lazy, listed);
+        std::remove("host_guide.gz");
+    }
+    std::vector<std::string> asked = host.resolver_log();
+    host.clear_resolver_log();
+    {
+        host.load(plugin_path("KpStringArray"), true);
+        const std::vector<std::string> entry = asked_since(0);
+        EXPECT_EQ(entry, order_cell(guide, "KpStringArray", 1));
+        {
+            Object a = host.create("StringArray", "Constructor()");
+            Object items = host.make<ScriptedIterator>(std::vector<std::optional<std::string>>{"x"});
+            a.call("AddItems(iter as IStringIterator)", items);
+        }
+        EXPECT_EQ(asked_since(entry.size()), order_cell(guide, "KpStringArray", 2));
+    }
+    asked.insert(asked.end(), host.resolver_log().begin(), host.resolver_log().end());
+    for (const std::string &name : asked)
+        EXPECT_TRUE(services.count(name)) << name << " is not in the guide's table of services";
+}

@@ -1,0 +1,68 @@
+// The reference names every member the plug-ins register, in the section of its class,
+// and the tasks show exactly the calls their example programs make.
+#include <filesystem>
+#include <regex>
+
+#include "manual_fixture.h"
+#include "manual_text.h"
+
+using namespace plughost;
+
+namespace {
+
+std::vector<std::string> declarations_of(const ClassDescription &d, bool shortMethods)
+{
+    std::vector<std::string> declarations;
+    for (PluginWord i = 0; i < d.methodCount; ++i)
+        declarations.push_back(shortMethods ? static_cast<const ShortMethodDescription *>(d.methods)[i].declaration
+                                            : static_cast<const MethodDescription *>(d.methods)[i].declaration);
+    return declarations;
+}
+
+} // namespace
+
+TEST_F(ManualTest, ReferenceNamesEveryRegisteredMemberUnderItsClass)
+{
+    const std::string reference = source_file("docs/reference.md");
+    ASSERT_FALSE(reference.empty()) << "docs/reference.md is missing";
+    std::set<std::string> classes;
+    for (const RegisteredClass &c : host.classes()) {
+        const ClassDescription &d = *c.description;
+        if (!classes.insert(d.className).second)
+            continue; // a plug-in loaded twice registers the same records again
+        SCOPED_TRACE(d.className);
+        const std::set<std::string> named = backticked(section(reference, std::string("## ") + d.className));
+        ASSERT_FALSE(named.empty()) << "no section \"## " << d.className << "\"";
+        for (const std::string &declaration : declarations_of(d, c.shortMethods))
+            EXPECT_TRUE(named.count(declaration)) << "not in the reference: " << declaration;
+        for (PluginWord i = 0; i < d.propertyCount; ++i)
+            EXPECT_TRUE(named.count(d.properties[i].propertyName))
+                << "property not in the reference: " << d.properties[i].propertyName;
+        EXPECT_TRUE(named.count(d.interfaces)) << "interfaces not in the reference: " << d.interfaces;
+    }
+    EXPECT_EQ(classes, (std::set<std::string>{"ZStream", "ZStreamReader", "ZStreamWriter", "StringArray"}));
+}
+
+TEST(ManualTasks, EachTaskIsTheCallSequenceOfItsExample)
+{
+    const auto sequences = manual_sequences(source_file("docs/tasks.md"));
+    ASSERT_FALSE(sequences.empty()) << "no <!-- example: NAME --> blocks in docs/tasks.md";
+    const std::string listed = source_file("examples/CMakeLists.txt");
+    std::set<std::string> shown;
+    for (const auto &[name, calls] : sequences) {
+        SCOPED_TRACE(name);
+        shown.insert(name);
+        const CallSequence made = example_sequence(source_file("examples/" + name + ".cpp"), name);
+        ASSERT_FALSE(made.empty()) << "examples/" << name << ".cpp has no [manual:" << name << "] region";
+        EXPECT_EQ(calls, made);
+        EXPECT_TRUE(std::regex_search(listed, std::regex("KP_EXAMPLES[^)]*\\b" + name + "\\b")))
+            << name << " is not built and run by examples/CMakeLists.txt";
+    }
+    // And every example region is shown in the manual.
+    const std::regex region("// \\[manual:(\\w+)\\]");
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(KP_SOURCE_DIR) + "/examples")) {
+        const std::string source = source_file("examples/" + entry.path().filename().string());
+        for (auto it = std::sregex_iterator(source.begin(), source.end(), region); it != std::sregex_iterator(); ++it)
+            EXPECT_TRUE(shown.count((*it)[1])) << (*it)[1] << " is not shown in docs/tasks.md";
+    }
+}
