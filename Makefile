@@ -1,8 +1,11 @@
 # The two commands a new user needs: `make demo` and `make test`. Both install the
 # Debian packages they need (scripts/packages).
 FLAVOURS := native asan linux32 win32
+# The flavours a download is made of (`make dist`): those a host runs on.
+DIST_FLAVOURS := win32 native linux32
+PREFIX ?= /usr/local
 
-.PHONY: all demo test bench fuzz clean $(FLAVOURS)
+.PHONY: all demo test dist install bench fuzz clean $(FLAVOURS)
 
 all: native
 
@@ -14,6 +17,14 @@ demo:
 
 test:
 	@scripts/test $(FLAVOURS)
+	@scripts/dist --built $(filter $(DIST_FLAVOURS),$(FLAVOURS))
+
+dist:
+	@scripts/dist $(DIST_FLAVOURS)
+
+# PREFIX (default /usr/local) and DESTDIR as usual.
+install: native
+	@cmake --install build/native --prefix "$(PREFIX)" --strip
 
 bench:
 	@scripts/bench
@@ -22,4 +33,4 @@ fuzz:
 	@scripts/fuzz
 
 clean:
-	rm -rf build
+	rm -rf build dist
