@@ -1,9 +1,9 @@
 #include "manual_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 
 std::string source_file(const std::string &path)
@@ -12,7 +12,9 @@ std::string source_file(const std::string &path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-static std::string trim(const std::string &s)
+namespace {
+
+std::string trim(const std::string &s)
 {
     const size_t first = s.find_first_not_of(" \t\r");
     if (first == std::string::npos)
@@ -20,13 +22,133 @@ static std::string trim(const std::string &s)
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-static size_t heading_level(const std::string &line)
+size_t heading_level(const std::string &line)
 {
     size_t n = 0;
     while (n < line.size() && line[n] == '#')
         ++n;
     return n > 0 && n < line.size() && line[n] == ' ' ? n : 0;
 }
+
+bool is_identifier_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+std::string identifier_before(const std::string &s, size_t end)
+{
+    size_t begin = end;
+    while (begin > 0 && is_identifier_char(s[begin - 1]))
+        --begin;
+    return s.substr(begin, end - begin);
+}
+
+std::string identifier_at(const std::string &s, size_t begin)
+{
+    size_t end = begin;
+    while (end < s.size() && is_identifier_char(s[end]))
+        ++end;
+    return s.substr(begin, end - begin);
+}
+
+// The variable that "NAME = " ending at `at` assigns, or "".
+std::string assigned_before(const std::string &s, size_t at)
+{
+    if (at < 3 || s.compare(at - 3, 3, " = ") != 0)
+        return "";
+    return identifier_before(s, at - 3);
+}
+
+void skip_space(const std::string &s, size_t &at)
+{
+    while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at])))
+        ++at;
+}
+
+// Reads `"text"` at `at` (after blanks, and after one `expected` character when
+// given), moving past it; false when it is not there.
+bool read_quoted(const std::string &s, size_t &at, char expected, std::string *text)
+{
+    skip_space(s, at);
+    if (expected != 0) {
+        if (at >= s.size() || s[at] != expected)
+            return false;
+        ++at;
+        skip_space(s, at);
+    }
+    if (at >= s.size() || s[at] != '"')
+        return false;
+    const size_t end = s.find('"', at + 1);
+    if (end == std::string::npos)
+        return false;
+    *text = s.substr(at + 1, end - at - 1);
+    at = end + 1;
+    return true;
+}
+
+// Past "<...>" when it follows, then past "(".
+bool open_call(const std::string &s, size_t &at)
+{
+    if (at < s.size() && s[at] == '<') {
+        at = s.find('>', at);
+        if (at == std::string::npos)
+            return false;
+        ++at;
+    }
+    if (at >= s.size() || s[at] != '(')
+        return false;
+    ++at;
+    return true;
+}
+
+// A call through plughost that starts at `at`, in the manual's notation, or "".
+std::string call_at(const std::string &s, size_t at)
+{
+    static const std::string kHost = "host().";
+    if (s.compare(at, kHost.size(), kHost) == 0) {
+        const std::string variable = assigned_before(s, at);
+        size_t p = at + kHost.size();
+        const std::string what = identifier_at(s, p);
+        p += what.size();
+        std::string className, declaration;
+        if (variable.empty() || !open_call(s, p))
+            return "";
+        if (what == "create" && read_quoted(s, p, 0, &className) && read_quoted(s, p, ',', &declaration))
+            return variable + " = new " + className + " " + declaration;
+        if (what == "folder_item")
+            return variable + " = new FolderItem";
+        if (what == "memory_block")
+            return variable + " = new MemoryBlock";
+        return "";
+    }
+    if (s[at] != '.' || at == 0 || !is_identifier_char(s[at - 1]))
+        return "";
+    const std::string receiver = identifier_before(s, at);
+    size_t p = at + 1;
+    const std::string method = identifier_at(s, p);
+    p += method.size();
+    std::string name;
+    if (method != "call" && method != "get" && method != "set" && method != "assign")
+        return "";
+    if (!open_call(s, p) || !read_quoted(s, p, 0, &name))
+        return "";
+    if (method == "set" || method == "assign")
+        return receiver + "." + name + " = value";
+    return receiver + "." + name;
+}
+
+// A host object made by `host().make<Class>(`, at `at`, or "".
+std::string made_at(const std::string &s, size_t at)
+{
+    static const std::string kMake = "host().make<";
+    if (s.compare(at, kMake.size(), kMake) != 0)
+        return "";
+    const std::string variable = assigned_before(s, at);
+    const std::string className = identifier_at(s, at + kMake.size());
+    return variable.empty() ? "" : variable + " = new " + className;
+}
+
+} // namespace
 
 std::string section(const std::string &text, const std::string &heading)
 {
@@ -50,9 +172,18 @@ std::string section(const std::string &text, const std::string &heading)
 std::set<std::string> backticked(const std::string &text)
 {
     std::set<std::string> names;
-    static const std::regex quoted("`([^`\n]+)`");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it)
-        names.insert((*it)[1]);
+    for (size_t at = text.find('`'); at != std::string::npos;) {
+        const size_t end = text.find('`', at + 1);
+        if (end == std::string::npos)
+            break;
+        const std::string name = text.substr(at + 1, end - at - 1);
+        if (!name.empty() && name.find('\n') == std::string::npos) {
+            names.insert(name);
+            at = text.find('`', end + 1);
+        } else {
+            at = end; // an empty pair or one that spans lines: start again at its end
+        }
+    }
     return names;
 }
 
@@ -75,51 +206,47 @@ std::vector<std::vector<std::string>> table_rows(const std::string &text)
 
 std::vector<std::pair<std::string, CallSequence>> manual_sequences(const std::string &markdown)
 {
+    static const std::string kMarker = "<!-- example: ";
+    static const std::string kFence = "```";
     std::vector<std::pair<std::string, CallSequence>> sequences;
-    static const std::regex block("<!-- example: (\\w+) -->\\s*```text\\n([^`]*)```");
-    static const std::regex result("^\\w+ = (?!new )");
-    for (auto it = std::sregex_iterator(markdown.begin(), markdown.end(), block); it != std::sregex_iterator();
-         ++it) {
+    for (size_t at = markdown.find(kMarker); at != std::string::npos; at = markdown.find(kMarker, at + 1)) {
+        const std::string name = identifier_at(markdown, at + kMarker.size());
+        const size_t open = markdown.find(kFence + "text\n", at);
+        const size_t close = open == std::string::npos ? open : markdown.find(kFence, open + kFence.size());
+        if (close == std::string::npos)
+            break;
+        const size_t body = open + kFence.size() + 5;
         CallSequence calls;
-        std::istringstream in((*it)[2].str());
+        std::istringstream in(markdown.substr(body, close - body));
         for (std::string line; std::getline(in, line);) {
             line = trim(line.substr(0, line.find('#')));
+            const size_t equals = line.find(" = ");
+            // "result = writer.CRC" shows the call; "writer = new ..." makes an object.
+            if (equals != std::string::npos && identifier_before(line, equals).size() == equals &&
+                line.compare(equals + 3, 4, "new ") != 0)
+                line = line.substr(equals + 3);
             if (!line.empty())
-                calls.push_back(std::regex_replace(line, result, ""));
+                calls.push_back(line);
         }
-        sequences.emplace_back((*it)[1], calls);
+        sequences.emplace_back(name, calls);
     }
     return sequences;
 }
 
 CallSequence example_sequence(const std::string &source, const std::string &name)
 {
-    const std::string begin = "// [manual:" + name + "]";
-    const size_t from = source.find(begin);
+    const size_t from = source.find("// [manual:" + name + "]");
     const size_t to = source.find("// [/manual]", from);
     if (from == std::string::npos || to == std::string::npos)
         return {};
     const std::string region = source.substr(from, to - from);
-
-    // Each kind of call the examples make through plughost, and how the manual writes it.
-    static const std::pair<std::regex, std::string> kinds[] = {
-        {std::regex("(\\w+) = host\\(\\)\\.create\\(\\s*\"(\\w+)\",\\s*\"([^\"]+)\""), "$1 = new $2 $3"},
-        {std::regex("(\\w+) = host\\(\\)\\.folder_item\\("), "$1 = new FolderItem"},
-        {std::regex("(\\w+) = host\\(\\)\\.memory_block\\("), "$1 = new MemoryBlock"},
-        {std::regex("(\\w+) = host\\(\\)\\.make<(\\w+)>\\("), "$1 = new $2"},
-        {std::regex("(\\w+)\\.call(?:<\\w+>)?\\(\\s*\"([^\"]+)\""), "$1.$2"},
-        {std::regex("(\\w+)\\.get<\\w+>\\(\\s*\"(\\w+)\"\\)"), "$1.$2"},
-        {std::regex("(\\w+)\\.set\\(\\s*\"(\\w+)\""), "$1.$2 = value"},
-        {std::regex("(\\w+)\\.assign\\(\\s*\"([^\"]+)\""), "$1.$2 = value"},
-    };
-    std::vector<std::pair<size_t, std::string>> found;
-    for (const auto &[pattern, form] : kinds)
-        for (auto it = std::sregex_iterator(region.begin(), region.end(), pattern); it != std::sregex_iterator();
-             ++it)
-            found.emplace_back(static_cast<size_t>(it->position()), it->format(form));
-    std::sort(found.begin(), found.end());
     CallSequence calls;
-    for (const auto &[position, call] : found)
-        calls.push_back(call);
+    for (size_t at = 0; at < region.size(); ++at) {
+        std::string call = call_at(region, at);
+        if (call.empty())
+            call = made_at(region, at);
+        if (!call.empty())
+            calls.push_back(call);
+    }
     return calls;
 }

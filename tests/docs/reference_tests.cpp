@@ -1,7 +1,7 @@
 // The reference names every member the plug-ins register, in the section of its class,
 // and the tasks show exactly the calls their example programs make.
 #include <filesystem>
-#include <regex>
+#include <sstream>
 
 #include "manual_fixture.h"
 #include "manual_text.h"
@@ -47,7 +47,17 @@ TEST(ManualTasks, EachTaskIsTheCallSequenceOfItsExample)
 {
     const auto sequences = manual_sequences(source_file("docs/tasks.md"));
     ASSERT_FALSE(sequences.empty()) << "no <!-- example: NAME --> blocks in docs/tasks.md";
-    const std::string listed = source_file("examples/CMakeLists.txt");
+    // The names on the line "set(KP_EXAMPLES ...)" of examples/CMakeLists.txt.
+    const std::string listing = source_file("examples/CMakeLists.txt");
+    static const std::string kListing = "set(KP_EXAMPLES ";
+    const size_t from = listing.find(kListing);
+    std::set<std::string> listed;
+    if (from != std::string::npos) {
+        const size_t first = from + kListing.size();
+        std::istringstream words(listing.substr(first, listing.find(')', first) - first));
+        for (std::string word; words >> word;)
+            listed.insert(word);
+    }
     std::set<std::string> shown;
     for (const auto &[name, calls] : sequences) {
         SCOPED_TRACE(name);
@@ -55,14 +65,16 @@ TEST(ManualTasks, EachTaskIsTheCallSequenceOfItsExample)
         const CallSequence made = example_sequence(source_file("examples/" + name + ".cpp"), name);
         ASSERT_FALSE(made.empty()) << "examples/" << name << ".cpp has no [manual:" << name << "] region";
         EXPECT_EQ(calls, made);
-        EXPECT_TRUE(std::regex_search(listed, std::regex("KP_EXAMPLES[^)]*\\b" + name + "\\b")))
-            << name << " is not built and run by examples/CMakeLists.txt";
+        EXPECT_TRUE(listed.count(name)) << name << " is not built and run by examples/CMakeLists.txt";
     }
     // And every example region is shown in the manual.
-    const std::regex region("// \\[manual:(\\w+)\\]");
+    static const std::string kRegion = "// [manual:";
     for (const auto &entry : std::filesystem::directory_iterator(std::string(KP_SOURCE_DIR) + "/examples")) {
         const std::string source = source_file("examples/" + entry.path().filename().string());
-        for (auto it = std::sregex_iterator(source.begin(), source.end(), region); it != std::sregex_iterator(); ++it)
-            EXPECT_TRUE(shown.count((*it)[1])) << (*it)[1] << " is not shown in docs/tasks.md";
+        for (size_t at = source.find(kRegion); at != std::string::npos; at = source.find(kRegion, at + 1)) {
+            const size_t end = source.find(']', at);
+            const std::string name = source.substr(at + kRegion.size(), end - at - kRegion.size());
+            EXPECT_TRUE(shown.count(name)) << name << " is not shown in docs/tasks.md";
+        }
     }
 }
