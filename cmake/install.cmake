@@ -14,3 +14,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NO
 if(NOT WIN32 AND NOT KP_SANITIZE)
   target_link_options(plughost PRIVATE -static-libstdc++ -static-libgcc)
 endif()
+
+# What scripts/dist needs to know of this flavour: the binutils that strip it, how its
+# programs are started here, its file suffixes and the archive a download is packed in.
+if(WIN32)
+  set(KP_DIST_ARCHIVE zip)
+else()
+  set(KP_DIST_ARCHIVE tar.gz)
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/dist.env
+  "objcopy='${CMAKE_OBJCOPY}'\n"
+  "strip='${CMAKE_STRIP}'\n"
+  "runner='${CMAKE_CROSSCOMPILING_EMULATOR}'\n"
+  "exe='${CMAKE_EXECUTABLE_SUFFIX}'\n"
+  "plugin='${CMAKE_SHARED_MODULE_SUFFIX}'\n"
+  "packing='${KP_DIST_ARCHIVE}'\n")
