@@ -5,7 +5,7 @@ FLAVOURS := native asan linux32 win32
 DIST_FLAVOURS := win32 native linux32
 PREFIX ?= /usr/local
 
-.PHONY: all demo test dist install bench fuzz clean $(FLAVOURS)
+.PHONY: all demo test bench fuzz clean $(FLAVOURS)
 
 all: native
 
@@ -19,6 +19,7 @@ test:
 	@scripts/test $(FLAVOURS)
 	@scripts/dist --built $(filter $(DIST_FLAVOURS),$(FLAVOURS))
 
+.PHONY: dist install
 dist:
 	@scripts/dist $(DIST_FLAVOURS)
 
@@ -33,4 +34,4 @@ fuzz:
 	@scripts/fuzz
 
 clean:
-	rm -rf build dist
+	rm -rf build
