@@ -250,3 +250,44 @@ CallSequence example_sequence(const std::string &source, const std::string &name
     }
     return calls;
 }
+
+std::string heading_anchor(const std::string &heading)
+{
+    std::string anchor;
+    for (char c : heading.substr(heading_level(heading) + 1)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u))
+            anchor += static_cast<char>(std::tolower(u));
+        else if (c == ' ' || c == '-')
+            anchor += '-';
+        else if (c == '_')
+            anchor += '_';
+    }
+    return anchor;
+}
+
+std::vector<std::string> link_targets(const std::string &markdown)
+{
+    std::vector<std::string> targets;
+    for (size_t at = markdown.find("]("); at != std::string::npos; at = markdown.find("](", at + 2)) {
+        const size_t end = markdown.find(')', at + 2);
+        if (end == std::string::npos)
+            break;
+        targets.push_back(markdown.substr(at + 2, end - at - 2));
+    }
+    return targets;
+}
+
+std::set<std::string> heading_anchors(const std::string &markdown)
+{
+    std::set<std::string> anchors;
+    std::istringstream in(markdown);
+    bool fenced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0)
+            fenced = !fenced;
+        else if (!fenced && heading_level(line) != 0)
+            anchors.insert(heading_anchor(line));
+    }
+    return anchors;
+}

@@ -29,3 +29,13 @@ std::vector<std::pair<std::string, CallSequence>> manual_sequences(const std::st
 
 // The calls a C++ example makes between "// [manual:NAME]" and "// [/manual]".
 CallSequence example_sequence(const std::string &source, const std::string &name);
+
+// The anchor GitHub gives a heading: lower case, blanks as hyphens, and nothing but
+// letters, digits, hyphens and underscores kept ("### `Seek(a,b)`" -> "seeka-b" style).
+std::string heading_anchor(const std::string &heading);
+
+// Every "](target)" link in a Markdown text.
+std::vector<std::string> link_targets(const std::string &markdown);
+
+// The anchors of every heading in a Markdown text.
+std::set<std::string> heading_anchors(const std::string &markdown);

@@ -78,3 +78,27 @@ TEST(ManualTasks, EachTaskIsTheCallSequenceOfItsExample)
         }
     }
 }
+
+TEST(ManualLinks, EveryLinkReachesAFileAndHeadingThatExist)
+{
+    const std::string folder = std::string(KP_SOURCE_DIR) + "/docs";
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        const std::string page = entry.path().filename().string();
+        if (entry.path().extension() != ".md")
+            continue;
+        const std::string text = source_file("docs/" + page);
+        for (const std::string &target : link_targets(text)) {
+            SCOPED_TRACE(page + " -> " + target);
+            if (target.rfind("http", 0) == 0)
+                continue;
+            const size_t hash = target.find('#');
+            const std::string file = target.substr(0, hash);
+            const std::string linked = file.empty() ? page : file;
+            EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / linked)) << "no such file";
+            if (hash != std::string::npos && linked.size() > 3 && linked.substr(linked.size() - 3) == ".md") {
+                EXPECT_TRUE(heading_anchors(source_file("docs/" + linked)).count(target.substr(hash + 1)))
+                    << "no such heading";
+            }
+        }
+    }
+}
