@@ -32,9 +32,67 @@ std::vector<std::string> asked_since(size_t from)
     return std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
 }
 
+// An object that answers no lookup and notes every interface, routine and method
+// declaration it is asked for.
+class LookupRecorder : public ObjectBase {
+public:
+    LookupRecorder() : ObjectBase("LookupRecorder") {}
+    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override
+    {
+        asked.insert(std::string(interfaceName));
+        asked.insert(std::string(routineName));
+        return nullptr;
+    }
+    PluginRoutine method(std::string_view declaration) override
+    {
+        asked.insert(std::string(declaration));
+        return nullptr;
+    }
+    std::set<std::string> asked;
+};
+
 } // namespace
 
 using HostGuide = ManualTest;
+
+TEST_F(HostGuide, NamesEveryInterfaceAndRoutineThePlugInsLookUpOnObjects)
+{
+    const std::string table = section(source_file("docs/host-abi.md"), "## Routines looked up on objects");
+    Object recorder = host.make<LookupRecorder>();
+    // Every place a plug-in looks up a routine on an object it is given.
+    const struct {
+        const char *className;
+        const char *declaration;
+    } channels[] = {
+        {"ZStream", "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)"},
+        {"ZStreamReader", "Constructor(reader as IBinaryStreamReader)"},
+        {"ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)"},
+        {"ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)"},
+    };
+    for (const auto &c : channels) {
+        if (std::string_view(c.className) == "ZStream") {
+            host.create(c.className, c.declaration, true, recorder, recorder);
+            host.create(c.className, c.declaration, false, recorder, recorder);
+        } else if (std::string_view(c.declaration).find("includeGZHeader") != std::string_view::npos) {
+            host.create(c.className, c.declaration, recorder, true);
+        } else {
+            host.create(c.className, c.declaration, recorder);
+        }
+    }
+    Object reader = host.instantiate("ZStreamReader");
+    reader.call("Bind(writer as IBlockWriter)", recorder);
+    Object array = host.create("StringArray", "Constructor()");
+    array.call("AddItems(iter as IStringIterator)", recorder);
+
+    const std::set<std::string> &asked = recorder.as<LookupRecorder>()->asked;
+    for (const char *name : {"IStreamWriter", "IBinaryStreamReader", "Read", "LastError", "WriteBlock",
+                             "Write(data as String)", "HasNext() as Boolean"})
+        EXPECT_TRUE(asked.count(name)) << "not looked up: " << name;
+    for (const std::string &name : asked)
+        EXPECT_TRUE(table.find("`" + name + "`") != std::string::npos ||
+                    table.find("\"" + name + "\"") != std::string::npos)
+            << name << " is not in the guide's table of routines looked up on objects";
+}
 
 TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
 {
