@@ -137,4 +137,11 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
     asked.insert(asked.end(), host.resolver_log().begin(), host.resolver_log().end());
     for (const std::string &name : asked)
         EXPECT_TRUE(services.count(name)) << name << " is not in the guide's table of services";
+    // And every service the guide lists is one the ABI header declares.
+    const std::string header = source_file("host/plugin_abi.h");
+    for (const auto &cells : table_rows(section(guide, "## The services")))
+        if (cells.size() > 1 && cells[0] != "Service") {
+            const std::string name = cells[0].substr(1, cells[0].size() - 2); // inside the backticks
+            EXPECT_NE(header.find(name), std::string::npos) << name << " is not declared in host/plugin_abi.h";
+        }
 }
