@@ -62,7 +62,7 @@ std::vector<std::string> plughost_words(const Launch &launch)
 #if !defined(_WIN32)
     words = runner();
 #endif
-    words.push_back(plughost_path());
+    words.push_back(launch.plughost.empty() ? plughost_path() : launch.plughost);
     words.insert(words.end(), launch.args.begin(), launch.args.end());
     return words;
 }
@@ -187,6 +187,10 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
         const struct rlimit limit = {launch.fileSizeLimit, launch.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (launch.addressSpaceLimit != 0) {
+        const struct rlimit limit = {launch.addressSpaceLimit, launch.addressSpaceLimit};
+        setrlimit(RLIMIT_AS, &limit);
+    }
     signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     const int in = launch.stdinDescriptor >= 0 ? launch.stdinDescriptor
                                                : open_or_die(launch.input.empty() ? "/dev/null" : launch.input, O_RDONLY);
@@ -253,6 +257,21 @@ Outcome run_program(const std::string &program, const Launch &launch)
     words.insert(words.end(), launch.args.begin(), launch.args.end());
     Started started = start_words(words, launch);
     return wait_for(started);
+}
+
+bool address_space_limit_holds(uint64_t limit)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const struct rlimit cap = {limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0)
+            _exit(2);
+        void *block = malloc(static_cast<size_t>(limit));
+        _exit(block == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool have_program(const std::string &program)
