@@ -42,7 +42,8 @@ const char kHelp[] =
     "Unlike sort: lines are always compared byte by byte (as LC_ALL=C sort does), so\n"
     "every other option of sort is refused, -h and -V included; -o replaces FILE\n"
     "through a new file and a rename, so a link at FILE is replaced, not written\n"
-    "through. Exit status: 0, or 2 on any error.\n";
+    "through (FILE keeps its permission bits, owner and group). Exit status: 0, or 2\n"
+    "on any error.\n";
 
 constexpr int kFailed = 2;
 

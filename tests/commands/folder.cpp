@@ -116,6 +116,19 @@ void Folder::set_times(const std::string &name, int64_t accessed, int64_t modifi
 #endif
 }
 
+void Folder::set_owner(const std::string &name, int64_t owner, int64_t group) const
+{
+#if defined(_WIN32)
+    (void)name;
+    (void)owner;
+    (void)group;
+#else
+    if (lchown(path(name).c_str(), static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
+        // Not permitted: the file stays the caller's, for plughost and the peer alike.
+    }
+#endif
+}
+
 void Folder::sparse(const std::string &name, uint64_t size, const std::map<uint64_t, char> &marks) const
 {
     {
@@ -146,6 +159,10 @@ std::map<std::string, Entry> Folder::entries() const
                     entry.modified = st.st_mtime;
                     entry.accessed = st.st_atime;
                 }
+#if !defined(_WIN32)
+                entry.owner = st.st_uid;
+                entry.group = st.st_gid;
+#endif
             }
         }
         // Lexically: the name itself, never where a link leads.

@@ -13,6 +13,8 @@ struct Entry {
     uint32_t mode = 0;      // the permission bits
     int64_t modified = 0;   // seconds
     int64_t accessed = 0;   // seconds
+    int64_t owner = -1;     // user and group ids (none on Windows)
+    int64_t group = -1;
     std::string bytes;      // a file's contents
     bool operator==(const Entry &) const = default;
 };
@@ -34,6 +36,8 @@ public:
     void hard_link(const std::string &target, const std::string &name) const;
     void set_mode(const std::string &name, uint32_t mode) const;
     void set_times(const std::string &name, int64_t accessed, int64_t modified) const;
+    // Gives the file to another user and group where that is permitted (root only).
+    void set_owner(const std::string &name, int64_t owner, int64_t group) const;
     // A file of `size` bytes that takes no room: zeros, with `marks` written at their offsets.
     void sparse(const std::string &name, uint64_t size, const std::map<uint64_t, char> &marks = {}) const;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "zlib_data.h"
 
 namespace command_test {
@@ -10,11 +12,13 @@ PeerRun run_in_fresh_folder(const std::string &program, const std::vector<std::s
                             const std::function<void(const Folder &)> &setup, const std::string &input,
                             const std::vector<std::pair<std::string, std::string>> &environment)
 {
+    PeerRun run;
+    run.started = std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
     Folder folder(program.empty() ? "ours" : "theirs");
     if (setup)
         setup(folder);
-    PeerRun run;
-    run.before = folder.entries();
     Launch launch;
     launch.args = args;
     launch.directory = folder.path();
@@ -48,8 +52,14 @@ void expect_same_files(const PeerRun &ours, const PeerRun &theirs)
         ASSERT_TRUE(t != theirs.after.end()) << "only plughost left it";
         EXPECT_EQ(o->second.kind, t->second.kind);
         EXPECT_EQ(o->second.mode, t->second.mode);
-        EXPECT_EQ(o->second.modified, t->second.modified);
-        if (!ours.before.count(name)) {
+        EXPECT_EQ(o->second.owner, t->second.owner);
+        EXPECT_EQ(o->second.group, t->second.group);
+        // Two times of their runs are equal enough; a time either kept must be the same.
+        const auto of_run = [](int64_t time, int64_t started) { return time >= started - 1; };
+        if (!of_run(o->second.modified, ours.started) || !of_run(t->second.modified, theirs.started)) {
+            EXPECT_EQ(o->second.modified, t->second.modified);
+        }
+        if (!of_run(o->second.accessed, ours.started) || !of_run(t->second.accessed, theirs.started)) {
             EXPECT_EQ(o->second.accessed, t->second.accessed);
         }
         EXPECT_EQ(decompressed_or_same(o->second.bytes), decompressed_or_same(t->second.bytes));

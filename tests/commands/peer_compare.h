@@ -13,8 +13,8 @@ namespace command_test {
 
 struct PeerRun {
     Outcome outcome;
-    std::map<std::string, Entry> before; // the folder as set up
     std::map<std::string, Entry> after;
+    int64_t started = 0; // seconds, when the folder was set up
 };
 
 // Sets up a fresh folder, runs plughost (empty `program`) or `program` there with
@@ -27,8 +27,8 @@ PeerRun run_in_fresh_folder(const std::string &program, const std::vector<std::s
 std::string decompressed_or_same(const std::string &bytes);
 
 // Expects the two folders to agree name by name: kind, permission bits, times
-// (access times of files there before the run aside, since reading may move them),
-// and contents as decompressed_or_same gives them.
+// (unless both are the time of the run: a new file's or a rewritten one's), and
+// contents as decompressed_or_same gives them.
 void expect_same_files(const PeerRun &ours, const PeerRun &theirs);
 
 } // namespace command_test

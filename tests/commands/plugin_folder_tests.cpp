@@ -13,12 +13,22 @@ using namespace command_test;
 
 namespace {
 
-const std::string kPlugins = fs::path(plughost_path()).parent_path().parent_path() / "plugins";
+const std::string kPlugins = (fs::path(plughost_path()).parent_path().parent_path() / "plugins").string();
 
 Outcome describe(Launch launch)
 {
     launch.args.insert(launch.args.begin(), "describe");
     return run_plughost(launch);
+}
+
+// Text as printed: Windows ends its lines with CR LF.
+std::string text(const std::string &printed)
+{
+    std::string lines;
+    for (size_t i = 0; i < printed.size(); ++i)
+        if (!(printed[i] == '\r' && i + 1 < printed.size() && printed[i + 1] == '\n'))
+            lines.push_back(printed[i]);
+    return lines;
 }
 
 bool describes_both(const Outcome &o)
@@ -114,7 +124,7 @@ TEST(Version, EveryVerbPrintsTheProjectVersion)
         launch.args = row.args;
         const Outcome o = run_plughost(launch);
         EXPECT_EQ(o.status, 0) << o.err;
-        EXPECT_EQ(o.out, row.printed);
+        EXPECT_EQ(text(o.out), row.printed);
     }
 }
 
