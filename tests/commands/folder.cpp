@@ -44,6 +44,17 @@ std::string kind_of(const fs::path &p)
     return "other";
 }
 
+// Removes a folder a row may have left read-only (Windows refuses to remove read-only files).
+void remove_tree(const std::string &path)
+{
+    std::error_code ignored;
+    for (auto it = fs::recursive_directory_iterator(path, ignored); !ignored && it != fs::recursive_directory_iterator();
+         it.increment(ignored))
+        if (!it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path, ignored);
+}
+
 } // namespace
 
 Folder::Folder(const std::string &label)
@@ -52,19 +63,13 @@ Folder::Folder(const std::string &label)
     path_ = (fs::temp_directory_path() /
              ("kp-commands-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + "-" + label))
                 .string();
-    fs::remove_all(path_);
+    remove_tree(path_);
     fs::create_directories(path_);
 }
 
 Folder::~Folder()
 {
-    std::error_code ignored;
-    // Read-only folders made by a row must not stop the clean-up.
-    for (auto it = fs::recursive_directory_iterator(path_, ignored); !ignored && it != fs::recursive_directory_iterator();
-         it.increment(ignored))
-        if (it->is_directory(ignored) && !it->is_symlink(ignored))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
+    remove_tree(path_);
 }
 
 std::string Folder::path(const std::string &name) const
