@@ -22,15 +22,6 @@ namespace command_test {
 
 namespace {
 
-unsigned long process_id()
-{
-#if defined(_WIN32)
-    return GetCurrentProcessId();
-#else
-    return static_cast<unsigned long>(getpid());
-#endif
-}
-
 std::string kind_of(const fs::path &p)
 {
     std::error_code e;
@@ -194,6 +185,23 @@ std::string Folder::leftovers() const
         if (it->path().filename().string().rfind(".plughost-", 0) == 0)
             names += it->path().lexically_relative(path_).generic_string() + " ";
     return names;
+}
+
+unsigned long process_id()
+{
+#if defined(_WIN32)
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+std::string case_name(const char *description)
+{
+    std::string name;
+    for (const char *c = description; *c; ++c)
+        name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
 
 bool running_as_root()

@@ -54,4 +54,9 @@ private:
 // True when the tests run as root, where permission rows prove nothing.
 bool running_as_root();
 
+unsigned long process_id();
+
+// A test name made of a case's description: letters and digits, '_' for the rest.
+std::string case_name(const char *description);
+
 } // namespace command_test

@@ -191,10 +191,7 @@ TEST_P(AgainstGzip, SameStatusFilesAndOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AgainstGzip, ::testing::ValuesIn(kCases), [](const auto &info) {
-    std::string name;
-    for (const char *c = info.param.name; *c; ++c)
-        name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name + "_" + std::to_string(info.index);
+    return case_name(info.param.name) + "_" + std::to_string(info.index);
 });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include "folder.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,13 +48,8 @@ std::string slurp(const std::string &path)
 std::string capture_file(const char *what)
 {
     static int serial = 0;
-#if defined(_WIN32)
-    const unsigned long id = GetCurrentProcessId();
-#else
-    const unsigned long id = static_cast<unsigned long>(getpid());
-#endif
     return (fs::temp_directory_path() /
-            ("kp-run-" + std::to_string(id) + "-" + std::to_string(++serial) + "-" + what))
+            ("kp-run-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + "-" + what))
         .string();
 }
 

@@ -167,10 +167,7 @@ TEST_P(SafeOutput, LosesNothingItDidNotMake)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeOutput, ::testing::ValuesIn(kRows), [](const auto &info) {
-    std::string name;
-    for (const char *c = info.param.name; *c; ++c)
-        name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
+    return case_name(info.param.name);
 });
 
 #if !defined(_WIN32)

@@ -82,10 +82,7 @@ TEST_P(AgainstSort, SameStatusFilesAndOutput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AgainstSort, ::testing::ValuesIn(kCases), [](const auto &info) {
-    std::string name;
-    for (const char *c = info.param.name; *c; ++c)
-        name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name + "_" + std::to_string(info.index);
+    return case_name(info.param.name) + "_" + std::to_string(info.index);
 });
 
 } // namespace

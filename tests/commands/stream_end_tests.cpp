@@ -139,10 +139,7 @@ const TerminalCase kTerminalCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AtATerminal, ::testing::ValuesIn(kTerminalCases), [](const auto &info) {
-    std::string name;
-    for (const char *c = info.param.name; *c; ++c)
-        name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return name;
+    return case_name(info.param.name);
 });
 
 #else
