@@ -125,6 +125,13 @@ void Folder::set_owner(const std::string &name, int64_t owner, int64_t group) co
 #endif
 }
 
+void Folder::give_to(int64_t user) const
+{
+    set_owner("", user, user);
+    for (const auto &[name, entry] : entries())
+        set_owner(name, user, user);
+}
+
 void Folder::sparse(const std::string &name, uint64_t size, const std::map<uint64_t, char> &marks) const
 {
     {

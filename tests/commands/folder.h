@@ -38,6 +38,8 @@ public:
     void set_times(const std::string &name, int64_t accessed, int64_t modified) const;
     // Gives the file to another user and group where that is permitted (root only).
     void set_owner(const std::string &name, int64_t owner, int64_t group) const;
+    // Gives the folder and all in it to another user (root only).
+    void give_to(int64_t user) const;
     // A file of `size` bytes that takes no room: zeros, with `marks` written at their offsets.
     void sparse(const std::string &name, uint64_t size, const std::map<uint64_t, char> &marks = {}) const;
 

@@ -14,6 +14,7 @@
 #else
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +200,9 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
     dup2(err, 2);
     for (const auto &[name, value] : launch.environment)
         setenv(name.c_str(), value.c_str(), 1);
+    if (launch.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(launch.user)) != 0 ||
+                             setuid(static_cast<uid_t>(launch.user)) != 0))
+        _exit(126);
     std::vector<char *> argv;
     for (const std::string &w : words)
         argv.push_back(const_cast<char *>(w.c_str()));

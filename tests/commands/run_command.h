@@ -22,6 +22,7 @@ struct Launch {
     uint64_t fileSizeLimit = 0;    // RLIMIT_FSIZE in bytes (not on Windows); 0: none
     uint64_t addressSpaceLimit = 0; // RLIMIT_AS in bytes (not on Windows); 0: none
     bool ignoreSigpipe = false;    // start with SIGPIPE ignored (not on Windows)
+    int64_t user = -1;             // run as this user and group id, from root (not on Windows)
     int stdinDescriptor = -1;      // given as standard input instead of `input` (not on Windows)
     int stdoutDescriptor = -1;     // given as standard output instead of `output` (not on Windows)
 };

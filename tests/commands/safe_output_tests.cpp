@@ -23,11 +23,15 @@ using namespace command_test;
 
 namespace {
 
+// The user a row that needs one other than root runs as, when the tests run as root.
+constexpr int64_t kNobody = 65534;
+
 // Far above what any row writes, far below what a runaway output would.
 constexpr uint64_t kFileSizeLimit = 64ull << 20;
 
 const std::string kData(100000, 'd');
 
+// What a row needs of the system; kNonRoot rows run as another user when the tests run as root.
 enum Needs { kNothing = 0, kSymbolicLinks = 1, kNonRoot = 2, kFileSizeLimitNeeded = 4, kPosixModes = 8 };
 
 struct Row {
@@ -55,9 +59,9 @@ std::string skip_reason(int needs)
         return "Windows has no file size limit to hold a regression of this row";
     if (needs & kPosixModes)
         return "Windows has no permission bits on folders";
+#else
+    (void)needs;
 #endif
-    if ((needs & kNonRoot) && running_as_root())
-        return "the row needs a user other than root, and the tests run as root";
     return std::string();
 }
 
@@ -158,6 +162,11 @@ TEST_P(SafeOutput, LosesNothingItDidNotMake)
     launch.args = row.args;
     launch.directory = folder.path();
     launch.fileSizeLimit = kFileSizeLimit;
+    if ((row.needs & kNonRoot) && running_as_root()) {
+        // Root may write anything: the row runs as another user, who owns the folder.
+        folder.give_to(kNobody);
+        launch.user = kNobody;
+    }
     const Outcome outcome = run_plughost(launch);
     EXPECT_EQ(outcome.status, row.status) << outcome.err;
     EXPECT_EQ(outcome.err, row.message);
