@@ -122,7 +122,18 @@ bool replace(const std::string &temporary, const std::string &path, std::string 
 #if defined(_WIN32)
     if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
         return true;
-    reason = windows_reason(GetLastError());
+    DWORD error = GetLastError();
+    // Windows will not replace a read-only file, which -f replaces (as a rename does elsewhere).
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        error = GetLastError();
+        SetFileAttributesA(path.c_str(), attributes);
+    }
+    reason = windows_reason(error);
     return false;
 #else
     if (rename(temporary.c_str(), path.c_str()) == 0)
