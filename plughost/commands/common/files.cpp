@@ -71,7 +71,6 @@ void fill(const Stat &st, FileInfo &info)
 {
     info.regular = S_ISREG(st.st_mode);
     info.directory = S_ISDIR(st.st_mode);
-    info.link = S_ISLNK(st.st_mode);
     info.permissions = st.st_mode & 0777;
     info.size = static_cast<uint64_t>(st.st_size);
     info.owner = st.st_uid;
@@ -102,12 +101,6 @@ bool file_info(const std::string &path, bool followLinks, FileInfo &info)
     fill(st, info);
 #endif
     return true;
-}
-
-bool exists(const std::string &path)
-{
-    FileInfo ignored;
-    return file_info(path, false, ignored);
 }
 
 InputFile::~InputFile()

@@ -29,7 +29,6 @@ struct Timestamp {
 struct FileInfo {
     bool regular = false;
     bool directory = false;
-    bool link = false; // a symbolic link, when asked without following links
     uint32_t permissions = 0; // the rwx bits
     uint64_t size = 0;
     int64_t owner = -1;
@@ -40,7 +39,6 @@ struct FileInfo {
 
 // What is known of `path`, following links or not; false with errno set when it cannot be told.
 bool file_info(const std::string &path, bool followLinks, FileInfo &info);
-bool exists(const std::string &path); // the name itself, a dangling link included
 
 // An input file opened for reading, with what was known of it when it was opened.
 class InputFile {
@@ -55,7 +53,6 @@ public:
     FILE *stream() const { return stream_; }
     const FileInfo &info() const { return info_; }
     const std::string &name() const { return name_; } // "stdin" for standard input
-    bool is_stdin() const { return stream_ == stdin; }
 
 private:
     FILE *stream_ = nullptr;

@@ -212,11 +212,6 @@ bool OutputFile::commit(const FileInfo *like, Keep keep)
         discard();
         return false;
     }
-#if defined(_WIN32)
-    // Windows keeps only the read-only bit; it is set once the data is in.
-    if (like != nullptr && (like->permissions & 0200) == 0)
-        _chmod(temporary_.c_str(), _S_IREAD);
-#endif
     std::string reason;
     if (!replace(temporary_, path_, reason)) {
         report(path_, reason);
@@ -225,6 +220,11 @@ bool OutputFile::commit(const FileInfo *like, Keep keep)
     }
     temporary_.clear();
     forget_temporary();
+#if defined(_WIN32)
+    // Windows keeps only the read-only bit, set once the output has its name.
+    if (like != nullptr && (like->permissions & 0200) == 0)
+        _chmod(path_.c_str(), _S_IREAD);
+#endif
     return true;
 }
 

@@ -43,6 +43,16 @@ std::string default_folder()
     return candidates[0].lexically_normal().string();
 }
 
+// The library file of a plug-in on this system: "KpZStream" -> "KpZStream.so".
+std::string library_file_name(const std::string &name)
+{
+#if defined(_WIN32)
+    return name + ".dll";
+#else
+    return name + ".so";
+#endif
+}
+
 // Loads the library at `path`; answers how many classes it registered, or -1 after a message.
 long load(const std::string &path)
 {
@@ -68,15 +78,6 @@ std::string plugin_folder()
     if (variable != nullptr && *variable != '\0')
         return variable;
     return default_folder();
-}
-
-std::string library_file_name(const std::string &name)
-{
-#if defined(_WIN32)
-    return name + ".dll";
-#else
-    return name + ".so";
-#endif
 }
 
 bool load_plugin(const std::string &name)

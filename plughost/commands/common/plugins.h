@@ -20,7 +20,4 @@ bool load_plugin(const std::string &name);
 // name ("KpZStream"), or empty after a message.
 std::string load_plugin_argument(const std::string &argument);
 
-// The library file of a plug-in on this system: "KpZStream" -> "KpZStream.so".
-std::string library_file_name(const std::string &name);
-
 } // namespace command
