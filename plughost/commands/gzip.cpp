@@ -377,19 +377,41 @@ void process_folder(Run &run, const std::string &name)
         process_operand(run, entry);
 }
 
-void process_operand(Run &run, const std::string &name)
+// The file gunzip reads for `name`: the name itself, else, when there is no such
+// file, the first that exists of the name with a suffix added (as gzip does).
+std::string compressed_file(const Settings &s, const std::string &name)
+{
+    FileInfo info;
+    if (!s.decompress || file_info(name, false, info) || errno != ENOENT)
+        return name;
+    for (const std::string &suffix : {s.suffix, std::string(".gz"), std::string(".z"), std::string("-z"),
+                                      std::string(".Z")})
+        if (file_info(name + suffix, false, info))
+            return name + suffix;
+    return name;
+}
+
+void process_operand(Run &run, const std::string &operand)
 {
     if (run.stop)
         return;
-    if (name == "-") {
+    if (operand == "-") {
         InputFile input;
-        if (input.open(name))
+        if (input.open(operand))
             process_input(run, input, std::string(), "stdout");
         return;
     }
-    FileInfo info;
-    if (!file_info(name, true, info)) {
+    const std::string name = compressed_file(run.s, operand);
+    FileInfo own, info;
+    if (!file_info(name, false, own) || !file_info(name, true, info)) {
         error(run, name, system_reason(errno));
+        return;
+    }
+    // Where an output file is made, gzip follows no link and leaves a file with
+    // other names alone (it would remove the input), unless -f.
+    const bool writesFile = !run.s.toStdout && !run.s.test && !run.s.list;
+    if (writesFile && !run.s.force && own.symbolicLink) {
+        error(run, name, system_reason(ELOOP));
         return;
     }
     if (info.directory) {
@@ -401,6 +423,12 @@ void process_operand(Run &run, const std::string &name)
     }
     if (!info.regular && !run.s.toStdout) {
         warning(run, name, "is not a directory or a regular file - ignored");
+        return;
+    }
+    if (writesFile && !run.s.force && info.links > 1) {
+        const uint64_t others = info.links - 1;
+        warning(run, name, "has " + std::to_string(others) + " other link" + (others == 1 ? "" : "s") +
+                               " -- file ignored");
         return;
     }
     process_file(run, name);

@@ -52,6 +52,7 @@ struct Case {
     const char *input = "";         // standard input, from the folder
     const char *differs = nullptr;  // why the peer does otherwise (status or files)
     const char *outputDiffers = nullptr; // why standard output is not compared
+    bool links = false;             // makes links, which the Windows tests do not
 };
 
 std::function<void(const Folder &)> with(std::function<void(const Folder &)> a, std::function<void(const Folder &)> b)
@@ -104,9 +105,27 @@ const Case kCases[] = {
     {"pigz's level 11", "gzip", {"-11", "x"}, texts, 1, {}, "", "the classes compress at level 6 only"},
     {"-N", "gzip", {"-N", "x"}, texts, 1, {}, "", "the classes store no name or time in the header"},
     {"gzip -d is gunzip", "gzip", {"-d", "x.gz"}, compressed, 0, {"x"}},
+    {"a symbolic link as input", "gzip", {"l"}, [](const Folder &f) { texts(f); f.symlink("x", "l"); }, 1, {}, "",
+     nullptr, nullptr, true},
+    {"a symbolic link as input with -f", "gzip", {"-f", "l"}, [](const Folder &f) { texts(f); f.symlink("x", "l"); },
+     0, {"l.gz"}, "", nullptr, nullptr, true},
+    {"a symbolic link as input with -c", "gzip", {"-c", "l"}, [](const Folder &f) { texts(f); f.symlink("x", "l"); },
+     0, {}, "", nullptr, nullptr, true},
+    {"a symbolic link in a folder with -r", "gzip", {"-r", "d"},
+     [](const Folder &f) { texts(f); f.make_folder("d"); f.symlink("../x", "d/l"); }, 1, {}, "", nullptr, nullptr,
+     true},
+    {"a file with another name", "gzip", {"x"}, [](const Folder &f) { texts(f); f.hard_link("x", "h"); }, 2, {}, "",
+     nullptr, nullptr, true},
+    {"a file with another name with -f", "gzip", {"-f", "x"}, [](const Folder &f) { texts(f); f.hard_link("x", "h"); },
+     0, {"x.gz"}, "", nullptr, nullptr, true},
+    {"a compressed file with another name", "gunzip", {"x.gz"},
+     [](const Folder &f) { compressed(f); f.hard_link("x.gz", "h.gz"); }, 2, {}, "", nullptr, nullptr, true},
+    {"a compressed symbolic link tested", "gunzip", {"-t", "l.gz"},
+     [](const Folder &f) { compressed(f); f.symlink("x.gz", "l.gz"); }, 0, {}, "", nullptr, nullptr, true},
     {"gzip -dc", "gzip", {"-dc", "x.gz"}, compressed, 0, {}},
 
     {"decompress a file", "gunzip", {"x.gz"}, compressed, 0, {"x"}},
+    {"decompress a name given without its suffix", "gunzip", {"x"}, compressed, 0, {"x"}},
     {"decompress to standard output", "gunzip", {"-c", "x.gz"}, compressed, 0, {}},
     {"decompress standard input", "gunzip", {}, compressed, 0, {}, "x.gz"},
     {"decompress over an existing file", "gunzip", {"x.gz"},
@@ -169,6 +188,10 @@ class AgainstGzip : public ::testing::TestWithParam<Case> {};
 TEST_P(AgainstGzip, SameStatusFilesAndOutput)
 {
     const Case &c = GetParam();
+#if defined(_WIN32)
+    if (c.links)
+        GTEST_SKIP() << "the Windows tests make no links";
+#endif
     std::vector<std::string> args = {c.verb};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const PeerRun ours = run_in_fresh_folder("", args, c.setup, c.input);

@@ -71,6 +71,8 @@ void fill(const Stat &st, FileInfo &info)
 {
     info.regular = S_ISREG(st.st_mode);
     info.directory = S_ISDIR(st.st_mode);
+    info.symbolicLink = S_ISLNK(st.st_mode);
+    info.links = static_cast<uint64_t>(st.st_nlink);
     info.permissions = st.st_mode & 0777;
     info.size = static_cast<uint64_t>(st.st_size);
     info.owner = st.st_uid;
