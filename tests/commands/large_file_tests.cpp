@@ -78,6 +78,11 @@ TEST(LargeFiles, SortOfMoreThanItsAddressSpaceSaysNotEnoughMemory)
 #if !defined(_WIN32)
     if (reason.empty() && !address_space_limit_holds(kCap))
         reason = "an address space limit of 1 GiB does not hold here";
+    Launch probe;
+    probe.args = {"--version"};
+    probe.addressSpaceLimit = kCap;
+    if (reason.empty() && run_plughost(probe).status != 0)
+        reason = "plughost does not start under a 1 GiB address space limit here (its runner reserves more)";
 #endif
     if (!reason.empty())
         GTEST_SKIP() << reason;
