@@ -1,21 +1,36 @@
 // plughost describe: what each plug-in registers, as the host reads its records.
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../commands.h"
 #include "../plugin_object.h"
+#include "common/messages.h"
+#include "common/options.h"
+#include "common/plugins.h"
+
+using namespace command;
 
 namespace {
 
-const char kUsage[] =
-    "usage: plughost describe [PLUGIN...]\n"
+const char kHelp[] =
+    "usage: plughost describe [OPTION]... [PLUGIN]...\n"
     "\n"
-    "Loads each plug-in (by default every plug-in of this build) and prints every class it\n"
+    "Loads each plug-in (by default KpZStream and KpStringArray) and prints every class it\n"
     "registers: name, interfaces, instance size, constructors, methods, and properties with\n"
-    "their types and access.\n";
+    "their types and access. A PLUGIN without a folder (KpZStream.so, or KpZStream) is\n"
+    "one of the plug-in folder.\n"
+    "\n"
+    "      --plugins=DIR  the plug-in folder (also PLUGHOST_PLUGINS; by default the\n"
+    "                     plugins folder beside the program's, or the installed one)\n"
+    "  -h, --help         this text\n"
+    "  -V, --version      the version\n";
+
+enum OptionId { kPlugins, kHelpOption, kVersion };
+
+const std::vector<OptionSpec> kOptions = {
+    {kPlugins, '\0', "plugins", true}, {kHelpOption, 'h', "help", false}, {kVersion, 'V', "version", false}};
 
 bool is_constructor(const char *declaration)
 {
@@ -53,31 +68,53 @@ void print_class(const plughost::RegisteredClass &c)
     }
 }
 
+// Loads and prints one plug-in; false after a message.
+bool describe(const std::string &argument)
+{
+    const auto &classes = plughost::host().classes();
+    const size_t before = classes.size();
+    const std::string name = load_plugin_argument(argument);
+    if (name.empty())
+        return false;
+    const size_t registered = classes.size() - before;
+    if (registered == 0) {
+        report(argument, "registered no class");
+        return false;
+    }
+    printf("plug-in %s: %zu class%s\n", name.c_str(), registered, registered == 1 ? "" : "es");
+    for (size_t i = before; i < classes.size(); ++i) {
+        printf("\n");
+        print_class(classes[i]);
+    }
+    printf("\n");
+    return true;
+}
+
 } // namespace
 
 int command_describe(int argc, char **argv)
 {
-    if (wants_help(argc, argv, kUsage))
-        return 0;
-    std::vector<std::string> paths(argv + 1, argv + argc);
-    if (paths.empty())
-        paths = {plughost::plugin_path("KpZStream"), plughost::plugin_path("KpStringArray")};
-    int status = 0;
-    for (const std::string &path : paths) {
-        size_t before = plughost::host().classes().size();
-        std::string name = std::filesystem::path(path).stem().string();
-        if (!load_command_plugin(name.c_str(), path.c_str())) {
-            status = 1;
-            continue;
+    set_verb("describe");
+    CommandLine line;
+    std::string problem;
+    if (!parse_command_line(argc, argv, kOptions, line, problem))
+        return usage_error(problem, 1);
+    for (const Option &o : line.options) {
+        if (o.id == kHelpOption) {
+            print_help(kHelp);
+            return 0;
         }
-        const auto &classes = plughost::host().classes();
-        size_t registered = classes.size() - before;
-        printf("plug-in %s: %zu class%s\n", name.c_str(), registered, registered == 1 ? "" : "es");
-        for (size_t i = before; i < classes.size(); ++i) {
-            printf("\n");
-            print_class(classes[i]);
+        if (o.id == kVersion) {
+            print_version();
+            return 0;
         }
-        printf("\n");
+        set_plugin_option(o.value);
     }
+    if (line.operands.empty())
+        line.operands = {"KpZStream", "KpStringArray"};
+    int status = 0;
+    for (const std::string &argument : line.operands)
+        if (!describe(argument))
+            status = 1;
     return status;
 }

@@ -1,156 +1,493 @@
-// plughost gzip: a file or standard input compressed through ZStreamWriter.
+// plughost gzip and gunzip: files or standard input through the stream classes of
+// KpZStream, with the options, messages and exit statuses of gzip where the
+// classes can do what it does.
+#include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../commands.h"
-#include "channels.h"
-#include "stream_command.h"
+#include "common/files.h"
+#include "common/messages.h"
+#include "common/options.h"
+#include "common/output_file.h"
+#include "common/plugins.h"
+#include "transfer.h"
 
-using namespace stream_command;
+namespace fs = std::filesystem;
+using namespace command;
 
 namespace {
 
-const char kUsage[] =
-    "usage: plughost gzip [-6] [--raw] [-c] [-f] [FILE]\n"
+const char kHelp[] =
+    "usage: plughost %s [OPTION]... [FILE]...\n"
     "\n"
-    "Compresses FILE into FILE.gz through a ZStreamWriter of KpZStream, keeping FILE.\n"
-    "Without FILE (or with '-') standard input is compressed to standard output.\n"
+    "%s each FILE through the stream classes of KpZStream (a ZStreamWriter to\n"
+    "compress, a ZStreamReader to decompress). With no FILE, or when FILE is -, standard\n"
+    "input goes to standard output.\n"
     "\n"
-    "  -c      write to standard output and leave FILE.gz alone\n"
-    "  -f      replace an existing output file\n"
-    "  --raw   bare deflate data without the gzip header and trailer (FILE.deflate)\n"
-    "  -6      the default compression level, the only one the stream classes offer\n";
+    "  -c, --stdout       write to standard output, keep the files as they are\n"
+    "  -d, --decompress   decompress (plughost gzip -d is plughost gunzip)\n"
+    "  -f, --force        replace existing outputs; compress files that already have\n"
+    "                     the suffix; with -d -c copy data that is not gzip unchanged;\n"
+    "                     read from or write compressed data to a terminal\n"
+    "  -k, --keep         keep the input files (always the case)\n"
+    "  -l, --list         list compressed size, uncompressed size, ratio and name\n"
+    "  -n, --no-name      store no name or time (always the case)\n"
+    "  -q, --quiet        no warnings\n"
+    "  -r, --recursive    work through folders\n"
+    "  -S, --suffix=SUF   use SUF instead of .gz\n"
+    "  -t, --test         check the compressed files\n"
+    "  -v, --verbose      a line for each file\n"
+    "  -6                 the compression level, the only one the classes offer\n"
+    "      --raw          compress to bare deflate data (FILE.deflate)\n"
+    "      --plugins=DIR  load the plug-ins from DIR (also PLUGHOST_PLUGINS)\n"
+    "  -h, --help         this text\n"
+    "  -V, --version      the version\n"
+    "\n"
+    "Unlike gzip: the input files are always kept; the header holds no name and no\n"
+    "time; only level 6 exists (-1 to -9 but -6, --fast, --best and -N are refused);\n"
+    "compressed data never goes to a terminal or comes from one without -f, -c FILE\n"
+    "included; an existing output is never asked about, only replaced with -f; an\n"
+    "output never replaces its own input. When decompressing, bytes after the last\n"
+    "member (zero padding included) are written out as data and the trailer's length\n"
+    "and a header CRC are not checked (the data's CRC is); -l reads each file through\n"
+    "and counts an 18-byte header and trailer in its ratio; -l -v adds no columns.\n"
+    "\n"
+    "Exit status: 0 when all went well, 1 when any file had an error, else 2 when any\n"
+    "had a warning (an existing output, a folder without -r, an unknown suffix).\n";
 
-struct GzipOptions : Options {
-    bool raw = false;
+enum OptionId {
+    kStdout, kDecompress, kForce, kKeep, kList, kNoName, kName, kQuiet, kRecursive, kSuffix, kTest,
+    kVerbose, kRaw, kPlugins, kHelpOption, kVersion, kFast, kBest, kLevel0,
 };
 
-// 0 when the arguments are understood, else the exit status. gzip's own are --raw
-// and the compression levels.
-int parse(int argc, char **argv, GzipOptions &o)
+std::vector<OptionSpec> option_specs()
 {
-    return parse_arguments("gzip", kUsage, argc, argv, o, [&o](const char *a) {
-        if (strcmp(a, "--raw") == 0) {
-            o.raw = true;
-            return 0;
+    std::vector<OptionSpec> specs = {
+        {kStdout, 'c', "stdout", false},     {kStdout, '\0', "to-stdout", false},
+        {kDecompress, 'd', "decompress", false}, {kDecompress, '\0', "uncompress", false},
+        {kForce, 'f', "force", false},       {kKeep, 'k', "keep", false},
+        {kList, 'l', "list", false},         {kNoName, 'n', "no-name", false},
+        {kName, 'N', "name", false},         {kQuiet, 'q', "quiet", false},
+        {kRecursive, 'r', "recursive", false}, {kSuffix, 'S', "suffix", true},
+        {kTest, 't', "test", false},         {kVerbose, 'v', "verbose", false},
+        {kRaw, '\0', "raw", false},          {kPlugins, '\0', "plugins", true},
+        {kHelpOption, 'h', "help", false},   {kVersion, 'V', "version", false},
+        {kFast, '\0', "fast", false},        {kBest, '\0', "best", false},
+    };
+    for (int level = 0; level <= 9; ++level)
+        specs.push_back({kLevel0 + level, static_cast<char>('0' + level), nullptr, false});
+    return specs;
+}
+
+struct Settings {
+    bool decompress = false;
+    bool toStdout = false;
+    bool force = false;
+    bool list = false;
+    bool recursive = false;
+    bool test = false;
+    bool raw = false;
+    bool quiet = false;
+    int verbose = 0;
+    std::string suffix = ".gz";
+};
+
+// Reads the options into `s`; 0, or the exit status after a message (-1: help or
+// version printed, status 0).
+int read_options(const CommandLine &line, Settings &s)
+{
+    for (const Option &o : line.options) {
+        switch (o.id) {
+        case kStdout: s.toStdout = true; break;
+        case kDecompress: s.decompress = true; break;
+        case kForce: s.force = true; break;
+        case kKeep: case kNoName: break; // what the command always does
+        case kList: s.list = true; break;
+        case kQuiet: s.quiet = true; s.verbose = 0; break;
+        case kRecursive: s.recursive = true; break;
+        case kSuffix: s.suffix = o.value; break;
+        case kTest: s.test = true; break;
+        case kVerbose: ++s.verbose; s.quiet = false; break;
+        case kRaw: s.raw = true; break;
+        case kPlugins: set_plugin_option(o.value); break;
+        case kHelpOption: printf(kHelp, verb(), verb() == std::string("gzip") ? "Compresses" : "Decompresses"); return -1;
+        case kVersion: print_version(); return -1;
+        case kName: say("-N is not available: the stream classes store no name or time in the header"); return 1;
+        case kFast: case kBest:
+            say(std::string(o.id == kFast ? "--fast" : "--best") +
+                " is not available: the stream classes compress at level 6 only");
+            return 1;
+        default:
+            if (o.id != kLevel0 + 6) {
+                say("-" + std::to_string(o.id - kLevel0) +
+                    " is not available: the stream classes compress at level 6 only");
+                return 1;
+            }
         }
-        if (strcmp(a, "-6") == 0)
-            return 0;
-        if (a[0] == '-' && a[1] >= '1' && a[1] <= '9' && a[2] == '\0') {
-            fprintf(stderr, "plughost gzip: level %s is not available: ZStreamWriter always compresses at the "
-                            "default level (-6)\n", a + 1);
-            return 2;
-        }
-        return kNotMine;
+    }
+    if (s.test || s.list)
+        s.decompress = true;
+    if (s.suffix.empty())
+        return usage_error("invalid suffix ''", 1);
+    if (s.raw && s.decompress)
+        return usage_error("--raw only compresses", 1);
+    set_quiet(s.quiet);
+    return 0;
+}
+
+// The state of a whole run: settings, what went wrong so far, the -l totals.
+struct Run {
+    Settings s;
+    bool error = false;
+    bool warning = false;
+    bool stop = false; // standard output failed: nothing more can be written
+    bool listed = false;
+    int listCount = 0;
+    Transfer totals;
+};
+
+void warning(Run &run, const std::string &file, const std::string &reason)
+{
+    warn(file, reason);
+    run.warning = true;
+}
+
+void error(Run &run, const std::string &file, const std::string &reason)
+{
+    report(file, reason);
+    run.error = true;
+}
+
+bool ends_with_folded(const std::string &name, const std::string &suffix)
+{
+    if (name.size() <= suffix.size())
+        return false;
+    return std::equal(suffix.rbegin(), suffix.rend(), name.rbegin(), [](char a, char b) {
+        return tolower(static_cast<unsigned char>(a)) == tolower(static_cast<unsigned char>(b));
     });
 }
 
-// The writer and the channel behind it, whose own failures the writer cannot see.
-struct Sink {
-    plughost::Object writer;
-    plughost::Object channel; // FileWriter or BinaryStream, nil for a file by FolderItem
-    bool channel_failed() const
-    {
-        if (auto *w = channel.as<plughost::FileWriter>())
-            return w->failed;
-        if (auto *b = channel.as<plughost::BinaryStream>())
-            return b->failed;
-        return false;
-    }
-};
-
-Sink open_sink(const GzipOptions &o, FILE *out, const std::string &outPath, const plughost::Object &block)
+// The suffix `name` ends with among -S's and the ones gzip knows (whatever the case), or empty.
+std::string known_suffix(const std::string &name, const Settings &s)
 {
-    plughost::Host &host = plughost::host();
-    Sink sink;
-    if (o.raw) {
-        sink.channel = host.make<plughost::BinaryStream>(out);
-        sink.writer = host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
-                                  sink.channel, false);
-        sink.writer.set("Buffer", block);
-    } else if (o.toStdout) {
-        sink.channel = host.make<plughost::FileWriter>(out);
-        sink.writer = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)",
-                                  sink.channel, block);
-    } else {
-        sink.writer = host.create("ZStreamWriter", "Constructor(dst as FolderItem,buffer as MemoryBlock)",
-                                  host.folder_item(outPath), block);
-    }
-    return sink;
+    static const char *const kKnown[] = {".gz", "-gz", ".z", "-z", "_z", ".tgz", ".taz"};
+    const std::string base = fs::path(name).filename().string();
+    if (ends_with_folded(base, s.suffix))
+        return name.substr(name.size() - s.suffix.size());
+    for (const char *suffix : kKnown)
+        if (ends_with_folded(base, suffix))
+            return name.substr(name.size() - strlen(suffix));
+    return std::string();
 }
 
-// Feeds the input block by block: fread into the writer's buffer, then WriteBlock.
-bool compress(FILE *in, const Sink &sink, unsigned char *bytes, Progress &progress, uint64_t inputSize,
-              const char *inName)
+// The decompressed name of `name`, which ends in `suffix`: .tgz and .taz give .tar.
+std::string decompressed_name(const std::string &name, const std::string &suffix)
 {
-    uint64_t done = 0;
-    size_t n;
-    while ((n = fread(bytes, 1, kBlockSize, in)) > 0) {
-        sink.writer.call("WriteBlock(count as Integer)", static_cast<int32_t>(n));
-        const int32_t error = sink.writer.call<int32_t>("LastError() as Integer");
-        if (error != 0) {
-            fprintf(stderr, "plughost gzip: %s\n", describe_error(error).c_str());
-            return false;
-        }
-        done += n;
-        progress.advance(done, inputSize);
+    std::string folded(suffix);
+    for (char &c : folded)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    const std::string stem = name.substr(0, name.size() - suffix.size());
+    return folded == ".tgz" || folded == ".taz" ? stem + ".tar" : stem;
+}
+
+// gzip's ratio: a sign, then per mille as "dd.d%", truncated.
+void print_ratio(FILE *to, int64_t saved, uint64_t of)
+{
+    int64_t permille = of == 0 ? 0 : saved * 1000 / static_cast<int64_t>(of);
+    fputc(permille < 0 ? '-' : ' ', to);
+    permille = permille < 0 ? -permille : permille;
+    fprintf(to, "%2" PRId64 ".%1" PRId64 "%%", permille / 10, permille % 10);
+}
+
+int64_t saved_by(const Transfer &t, bool decompress, bool raw)
+{
+    const uint64_t framing = raw ? 0 : kGzipFraming;
+    const uint64_t plain = decompress ? t.out : t.in;
+    const uint64_t packed = decompress ? t.in : t.out;
+    return static_cast<int64_t>(plain) - (static_cast<int64_t>(packed) - static_cast<int64_t>(framing));
+}
+
+void print_list_line(const Transfer &t, const std::string &name)
+{
+    printf("%19" PRIu64 " %19" PRIu64 " ", t.in, t.out);
+    print_ratio(stdout, saved_by(t, true, false), t.out);
+    printf(" %s\n", name.c_str());
+}
+
+void list(Run &run, const Transfer &t, const std::string &name)
+{
+    if (!run.listed && !run.s.quiet)
+        printf("         compressed        uncompressed  ratio uncompressed_name\n");
+    run.listed = true;
+    ++run.listCount;
+    run.totals.in += t.in;
+    run.totals.out += t.out;
+    print_list_line(t, name);
+}
+
+void print_verbose_line(const Run &run, const std::string &inName, const Transfer &t, const std::string &outName)
+{
+    fprintf(stderr, "%s:\t", inName.c_str());
+    if (run.s.test) {
+        fprintf(stderr, " OK\n");
+        return;
     }
-    if (ferror(in)) {
-        fprintf(stderr, "plughost gzip: cannot read %s\n", inName);
+    print_ratio(stderr, saved_by(t, run.s.decompress, run.s.raw), run.s.decompress ? t.out : t.in);
+    if (!outName.empty())
+        fprintf(stderr, " -- created %s", outName.c_str());
+    fputc('\n', stderr);
+}
+
+// Reads the first two bytes, which must be gzip's magic number unless -f -c copies
+// the input unchanged; false after a message.
+bool check_magic(Run &run, const InputFile &input, std::string &taken)
+{
+    char bytes[2];
+    const size_t n = fread(bytes, 1, sizeof bytes, input.stream());
+    taken.assign(bytes, n);
+    if (n == 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b')
+        return true;
+    if (ferror(input.stream())) {
+        error(run, input.name(), system_reason(errno));
         return false;
     }
-    sink.writer.call("Close");
-    const int32_t error = sink.writer.call<int32_t>("LastError() as Integer");
-    if (error != 0) {
-        fprintf(stderr, "plughost gzip: %s\n", describe_error(error).c_str());
+    if (run.s.force && run.s.toStdout && !run.s.test && !run.s.list)
+        return true;
+    error(run, input.name(), n == 0 || (n == 1 && bytes[0] == '\x1f') ? "unexpected end of file" : "not in gzip format");
+    return false;
+}
+
+// True when `outName` may be written: absent, or replaced with -f unless it is the
+// input itself or a folder. False after a message.
+bool may_write(Run &run, const InputFile &input, const std::string &outName)
+{
+    FileInfo existing;
+    if (!file_info(outName, false, existing))
+        return true;
+    if (!run.s.force) {
+        report(outName, "already exists; not overwritten");
+        run.warning = true;
+        return false;
+    }
+    FileInfo target;
+    if (file_info(outName, true, target) && target.identity.same_as(input.info().identity)) {
+        error(run, outName, "is the same file as " + input.name() + "; not overwritten");
+        return false;
+    }
+    if (existing.directory) {
+        error(run, outName, system_reason(EISDIR));
         return false;
     }
     return true;
 }
 
-// Compresses `in` into the output the options name; false after a message.
-bool run(const GzipOptions &o, FILE *in, const char *inName, const std::string &outPath)
+// One transfer from `input` into `out` (nil: nowhere, for -t and -l).
+bool transfer(Run &run, const InputFile &input, std::string taken, FILE *out, const std::string &outName,
+              Transfer &t)
 {
-    Output output(o, outPath); // the plug-in's file (FolderItem) or ours (--raw)
-    if (o.raw && !output.open("gzip"))
-        return false;
-    plughost::Object block = plughost::host().memory_block(kBlockSize);
-    Sink sink = open_sink(o, output.stream(), outPath, block);
-    bool ok = sink.writer.call<int32_t>("LastError() as Integer") == 0;
-    if (!ok) {
-        fprintf(stderr, "plughost gzip: cannot create %s\n", output.name());
+    const uint64_t size = input.info().regular ? input.info().size : 0;
+    if (run.s.decompress)
+        return decompress(input.stream(), std::move(taken), input.name(), size, out, outName, t);
+    return compress(input.stream(), input.name(), size, out, outName, run.s.raw, t);
+}
+
+// Works on an open input: into `outName`, or to standard output (or nowhere) when it is empty.
+void process_input(Run &run, const InputFile &input, const std::string &outName, const std::string &listName)
+{
+    std::string taken;
+    if (run.s.decompress && !check_magic(run, input, taken))
+        return;
+    Transfer t;
+    if (outName.empty()) {
+        FILE *out = run.s.test || run.s.list ? nullptr : stdout;
+        if (!transfer(run, input, std::move(taken), out, "stdout", t)) {
+            run.error = true;
+            run.stop = out != nullptr && ferror(out);
+            return;
+        }
     } else {
-        const uint64_t inputSize = o.path ? regular_file_size(o.path) : 0;
-        Progress progress("gzip", inName, inputSize, 64ull << 20);
-        ok = compress(in, sink, block_bytes(block), progress, inputSize, inName);
+        if (!may_write(run, input, outName))
+            return;
+        OutputFile file;
+        if (!file.create(outName) || !transfer(run, input, std::move(taken), file.stream(), outName, t) ||
+            !file.commit(&input.info())) {
+            run.error = true;
+            return;
+        }
     }
-    sink.writer = plughost::Object(); // finished and released before the output is checked
-    return output.finish("gzip", ok, sink.channel_failed());
+    if (run.s.list)
+        list(run, t, listName);
+    else if (run.s.verbose)
+        print_verbose_line(run, input.name(), t, outName);
+}
+
+// A regular file (or what -c reads like one): its output name first, then the work.
+void process_file(Run &run, const std::string &name)
+{
+    const Settings &s = run.s;
+    const std::string suffix = known_suffix(name, s);
+    const bool named = !s.toStdout && !s.test && !s.list;
+    // gzip's -r passes over what it would only warn about, unless -v asks.
+    const bool speak = s.verbose || (!s.recursive && !s.quiet);
+    std::string outName;
+    if (!s.decompress && named) {
+        if (!suffix.empty() && !s.force) {
+            if (speak)
+                report(name, "already has " + suffix + " suffix -- unchanged");
+            return;
+        }
+        outName = name + (s.raw ? ".deflate" : s.suffix);
+    } else if (s.decompress && (named || s.list)) {
+        if (suffix.empty() && named) {
+            if (speak)
+                warning(run, name, "unknown suffix -- ignored");
+            return;
+        }
+        if (named)
+            outName = decompressed_name(name, suffix);
+    }
+    InputFile input;
+    if (!input.open(name)) {
+        run.error = true;
+        return;
+    }
+    process_input(run, input, outName, suffix.empty() ? name : decompressed_name(name, suffix));
+}
+
+void process_operand(Run &run, const std::string &name);
+
+void process_folder(Run &run, const std::string &name)
+{
+    std::vector<std::string> entries;
+    std::error_code failure;
+    for (fs::directory_iterator it(name, failure), end; !failure && it != end; it.increment(failure))
+        entries.push_back((fs::path(name) / it->path().filename()).string());
+    if (failure) {
+        error(run, name, failure.message());
+        return;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const std::string &entry : entries)
+        process_operand(run, entry);
+}
+
+// The file gunzip reads for `name`: the name itself, else, when there is no such
+// file, the first that exists of the name with a suffix added (as gzip does).
+std::string compressed_file(const Settings &s, const std::string &name)
+{
+    FileInfo info;
+    if (!s.decompress || file_info(name, false, info) || errno != ENOENT)
+        return name;
+    for (const std::string &suffix : {s.suffix, std::string(".gz"), std::string(".z"), std::string("-z"),
+                                      std::string(".Z")})
+        if (file_info(name + suffix, false, info))
+            return name + suffix;
+    return name;
+}
+
+void process_operand(Run &run, const std::string &operand)
+{
+    if (run.stop)
+        return;
+    if (operand == "-") {
+        InputFile input;
+        if (input.open(operand))
+            process_input(run, input, std::string(), "stdout");
+        return;
+    }
+    const std::string name = compressed_file(run.s, operand);
+    FileInfo own, info;
+    if (!file_info(name, false, own) || !file_info(name, true, info)) {
+        error(run, name, system_reason(errno));
+        return;
+    }
+    // Where an output file is made, gzip follows no link and leaves a file with
+    // other names alone (it would remove the input), unless -f.
+    const bool writesFile = !run.s.toStdout && !run.s.test && !run.s.list;
+    if (writesFile && !run.s.force && own.symbolicLink) {
+        error(run, name, system_reason(ELOOP));
+        return;
+    }
+    if (info.directory) {
+        if (run.s.recursive)
+            process_folder(run, name);
+        else
+            warning(run, name, "is a directory -- ignored");
+        return;
+    }
+    if (!info.regular && !run.s.toStdout) {
+        warning(run, name, "is not a directory or a regular file - ignored");
+        return;
+    }
+    if (writesFile && !run.s.force && info.links > 1) {
+        const uint64_t others = info.links - 1;
+        warning(run, name, "has " + std::to_string(others) + " other link" + (others == 1 ? "" : "s") +
+                               " -- file ignored");
+        return;
+    }
+    process_file(run, name);
+}
+
+// Compressed data neither goes to a terminal nor comes from one, unless -f.
+bool terminal_refused(const Settings &s, const std::vector<std::string> &operands)
+{
+    if (s.force || s.list)
+        return false;
+    const bool readsStdin = std::find(operands.begin(), operands.end(), "-") != operands.end();
+    if (!s.decompress && (s.toStdout || readsStdin) && is_terminal(stdout)) {
+        usage_error("compressed data not written to a terminal. Use -f to force compression.", 1);
+        return true;
+    }
+    if (s.decompress && readsStdin && is_terminal(stdin)) {
+        usage_error("compressed data not read from a terminal. Use -f to force decompression.", 1);
+        return true;
+    }
+    return false;
+}
+
+int run_gzip(int argc, char **argv, bool decompress)
+{
+    set_verb(decompress ? "gunzip" : "gzip");
+    CommandLine line;
+    std::string problem;
+    if (!parse_command_line(argc, argv, option_specs(), line, problem))
+        return usage_error(problem, 1);
+    Run run;
+    run.s.decompress = decompress;
+    if (int status = read_options(line, run.s))
+        return status < 0 ? 0 : status;
+    if (line.operands.empty())
+        line.operands.emplace_back("-");
+    if (terminal_refused(run.s, line.operands))
+        return 1;
+    use_binary_stdio();
+    remove_temporary_on_signals();
+    if (!load_plugin("KpZStream"))
+        return 1;
+    for (const std::string &name : line.operands)
+        process_operand(run, name);
+    if (run.listCount > 1 && !run.s.quiet)
+        print_list_line(run.totals, "(totals)");
+    if (fflush(stdout) != 0 && !run.stop) {
+        error(run, "stdout", system_reason(errno));
+    }
+    return run.error ? 1 : run.warning ? 2 : 0;
 }
 
 } // namespace
 
 int command_gzip(int argc, char **argv)
 {
-    if (wants_help(argc, argv, kUsage))
-        return 0;
-    GzipOptions o;
-    if (int status = parse(argc, argv, o))
-        return status;
-    use_binary_stdio();
+    return run_gzip(argc, argv, false);
+}
 
-    const std::string outPath = o.toStdout ? std::string() : std::string(o.path) + (o.raw ? ".deflate" : ".gz");
-    if (!may_create("gzip", o, outPath))
-        return 1;
-    FILE *in = o.path ? fopen(o.path, "rb") : stdin;
-    if (in == nullptr) {
-        fprintf(stderr, "plughost gzip: cannot open %s: %s\n", o.path, strerror(errno));
-        return 1;
-    }
-    const bool ok = load_command_plugin("KpZStream", nullptr) && run(o, in, o.path ? o.path : "standard input", outPath);
-    if (in != stdin)
-        fclose(in);
-    return ok ? 0 : 1;
+int command_gunzip(int argc, char **argv)
+{
+    return run_gzip(argc, argv, true);
 }

@@ -1,47 +1,117 @@
-// plughost sort: the lines of a file or standard input, sorted through StringArray.
+// plughost sort: the lines of files or standard input, sorted through StringArray.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "../commands.h"
+#include "common/files.h"
+#include "common/messages.h"
+#include "common/options.h"
+#include "common/output_file.h"
+#include "common/plugins.h"
 #include "host.h"
+
+using namespace command;
 
 namespace {
 
-const char kUsage[] =
-    "usage: plughost sort [-r] [FILE]\n"
+const char kHelp[] =
+    "usage: plughost sort [OPTION]... [FILE]...\n"
     "\n"
-    "Appends each line of FILE (standard input when FILE is absent or '-') to a\n"
-    "StringArray of KpStringArray, sorts it with the host's bytewise comparison, and\n"
-    "writes the lines in order to standard output, each followed by a newline. A last\n"
-    "line without a newline counts as a line. Lines may hold any bytes.\n"
+    "Appends each line of every FILE (standard input when there is none, or for -)\n"
+    "to a StringArray of KpStringArray, sorts it with the host's bytewise comparison,\n"
+    "and writes the lines in order, each followed by a newline. A last line without\n"
+    "a newline counts as a line. Lines may hold any bytes.\n"
     "\n"
-    "  -r   sort in descending order\n";
+    "  -o, --output=FILE  write to FILE instead of standard output; FILE may be one of\n"
+    "                     the inputs (all input is read first) and keeps its\n"
+    "                     permission bits\n"
+    "  -r, --reverse      descending order\n"
+    "  -u, --unique       equal lines once\n"
+    "      --plugins=DIR  load the plug-ins from DIR (also PLUGHOST_PLUGINS)\n"
+    "      --help         this text\n"
+    "      --version      the version\n"
+    "\n"
+    "Unlike sort: lines are always compared byte by byte (as LC_ALL=C sort does), so\n"
+    "every other option of sort is refused, -h and -V included; -o replaces FILE\n"
+    "through a new file and a rename, so a link at FILE is replaced, not written\n"
+    "through (FILE keeps its permission bits, owner and group). Exit status: 0, or 2\n"
+    "on any error.\n";
+
+constexpr int kFailed = 2;
+
+enum OptionId { kOutput, kReverse, kUnique, kPlugins, kHelpOption, kVersion };
+
+const std::vector<OptionSpec> kOptions = {
+    {kOutput, 'o', "output", true}, {kReverse, 'r', "reverse", false}, {kUnique, 'u', "unique", false},
+    {kPlugins, '\0', "plugins", true}, {kHelpOption, '\0', "help", false}, {kVersion, '\0', "version", false},
+};
+
+struct Settings {
+    std::string output; // empty: standard output
+    bool descending = false;
+    bool unique = false;
+};
+
+// The input, every file's bytes one after another, and where each file ends.
+struct Input {
+    std::string data;
+    std::vector<std::pair<size_t, std::string>> ends; // (end offset, file name)
+    const std::string &file_at(size_t offset) const
+    {
+        for (const auto &end : ends)
+            if (offset < end.first)
+                return end.second;
+        return ends.back().second;
+    }
+};
 
 constexpr size_t kChunk = 1 << 20;
 
-bool read_all(FILE *in, std::string &data)
+// Appends the file to `input`, a missing last newline added so that files do not run together.
+bool read_input(const std::string &name, Input &input)
 {
-    size_t got;
-    do {
-        size_t used = data.size();
-        data.resize(used + kChunk);
-        got = fread(data.data() + used, 1, kChunk, in);
-        data.resize(used + got);
-    } while (got == kChunk);
-    return !ferror(in);
+    InputFile file;
+    if (!file.open(name))
+        return false;
+    try {
+        size_t got;
+        do {
+            const size_t used = input.data.size();
+            input.data.resize(used + kChunk);
+            got = fread(input.data.data() + used, 1, kChunk, file.stream());
+            input.data.resize(used + got);
+        } while (got == kChunk);
+        if (!input.data.empty() && input.data.back() != '\n')
+            input.data.push_back('\n');
+    } catch (const std::bad_alloc &) {
+        report(file.name(), "not enough memory");
+        return false;
+    } catch (const std::length_error &) {
+        report(file.name(), "not enough memory");
+        return false;
+    }
+    if (ferror(file.stream())) {
+        report(file.name(), system_reason(errno));
+        return false;
+    }
+    input.ends.emplace_back(input.data.size(), file.name());
+    return true;
 }
 
-// The routines of the three methods the loops call, found once.
+// The routines of the four methods the loops call, found once.
 struct ArrayRoutines {
     void (*append)(HostObject, HostString);
     PluginBoolean (*hasNext)(HostObject);
     HostString (*getNext)(HostObject);
+    PluginInteger (*count)(HostObject);
 };
 
 template <class Routine>
@@ -58,44 +128,50 @@ ArrayRoutines routines_of(const plughost::Object &array)
         routine_of<void (*)(HostObject, HostString)>(array, "Append(item as String)", Kind::None, {Kind::String}),
         routine_of<PluginBoolean (*)(HostObject)>(array, "HasNext() as Boolean", Kind::Boolean, {}),
         routine_of<HostString (*)(HostObject)>(array, "GetNext() as String", Kind::String, {}),
+        routine_of<PluginInteger (*)(HostObject)>(array, "Count() as Integer", Kind::Integer, {}),
     };
 }
 
-// The number of lines in `data`, a last one without its newline included.
-size_t line_count(std::string_view data)
-{
-    size_t newlines = static_cast<size_t>(std::count(data.begin(), data.end(), '\n'));
-    return newlines + (!data.empty() && data.back() != '\n' ? 1 : 0);
-}
-
-// Every line of `data` appended.
-bool append_lines(const plughost::Object &array, const ArrayRoutines &r, std::string_view data)
+// Every line of the input appended; false after a message naming the file whose
+// line could not be stored.
+bool append_lines(const plughost::Object &array, const ArrayRoutines &r, const Input &input)
 {
     plughost::Host &host = plughost::host();
-    while (!data.empty()) {
-        size_t end = data.find('\n');
-        std::string_view line = data.substr(0, end);
-        data = end == std::string_view::npos ? std::string_view() : data.substr(end + 1);
+    std::string_view data = input.data;
+    int32_t appended = 0;
+    for (size_t at = 0; at < data.size();) {
+        const size_t end = data.find('\n', at);
+        const std::string_view line = data.substr(at, end - at);
         if (line.size() > INT32_MAX) {
-            fprintf(stderr, "plughost sort: a line longer than %d bytes\n", INT32_MAX);
+            report(input.file_at(at), "a line longer than " + std::to_string(INT32_MAX) + " bytes");
             return false;
         }
         plughost::String s = host.string(line);
-        if (s.is_nil()) {
-            fprintf(stderr, "plughost sort: out of memory\n");
+        if (!s.is_nil())
+            r.append(array.get(), s.get());
+        if (s.is_nil() || r.count(array.get()) != ++appended) {
+            report(input.file_at(at), "not enough memory");
             return false;
         }
-        r.append(array.get(), s.get());
+        at = end + 1;
     }
     return true;
 }
 
-bool write_lines(const plughost::Object &array, const ArrayRoutines &r, FILE *out)
+bool write_lines(const plughost::Object &array, const ArrayRoutines &r, bool unique, FILE *out)
 {
     std::string buffer;
     buffer.reserve(2 * kChunk);
+    std::string previous;
+    bool first = true;
     while (r.hasNext(array.get())) {
         plughost::String s = plughost::String::adopt(r.getNext(array.get()));
+        if (unique) {
+            if (!first && s.view() == previous)
+                continue;
+            previous.assign(s.view());
+            first = false;
+        }
         buffer.append(s.view());
         buffer.push_back('\n');
         if (buffer.size() >= kChunk) {
@@ -107,58 +183,81 @@ bool write_lines(const plughost::Object &array, const ArrayRoutines &r, FILE *ou
     return fwrite(buffer.data(), 1, buffer.size(), out) == buffer.size() && fflush(out) == 0;
 }
 
+// Reads the options into `s`; 0, or the exit status after a message (-1: help or version printed).
+int read_options(const CommandLine &line, Settings &s)
+{
+    for (const Option &o : line.options) {
+        switch (o.id) {
+        case kOutput: s.output = o.value; break;
+        case kReverse: s.descending = true; break;
+        case kUnique: s.unique = true; break;
+        case kPlugins: set_plugin_option(o.value); break;
+        case kHelpOption: print_help(kHelp); return -1;
+        case kVersion: print_version(); return -1;
+        }
+    }
+    return 0;
+}
+
+// The sorted lines, written to standard output or through a safe output file.
+bool write_output(const plughost::Object &array, const ArrayRoutines &r, const Settings &s)
+{
+    if (s.output.empty()) {
+        if (write_lines(array, r, s.unique, stdout))
+            return true;
+        report("stdout", system_reason(errno));
+        return false;
+    }
+    FileInfo existing;
+    const bool replacing = file_info(s.output, true, existing) && existing.regular;
+    OutputFile file;
+    if (!file.create(s.output))
+        return false;
+    if (!write_lines(array, r, s.unique, file.stream())) {
+        report(s.output, system_reason(errno));
+        return false;
+    }
+    return file.commit(replacing ? &existing : nullptr, OutputFile::kPermissionsAndOwner);
+}
+
 } // namespace
 
 int command_sort(int argc, char **argv)
 {
-    if (wants_help(argc, argv, kUsage))
-        return 0;
-    bool descending = false;
-    const char *path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "-r") == 0)
-            descending = true;
-        else if (path == nullptr && (argv[i][0] != '-' || strcmp(argv[i], "-") == 0))
-            path = argv[i];
-        else {
-            fprintf(stderr, "plughost sort: unexpected argument '%s'\n\n%s", argv[i], kUsage);
-            return 2;
-        }
+    set_verb("sort");
+    CommandLine line;
+    std::string problem;
+    if (!parse_command_line(argc, argv, kOptions, line, problem)) {
+        say(problem + ": lines are always compared bytewise; the options are -o, -r, -u, --help, --version"
+                      " and --plugins");
+        return kFailed;
     }
+    Settings s;
+    if (int status = read_options(line, s))
+        return status < 0 ? 0 : status;
+    if (line.operands.empty())
+        line.operands.emplace_back("-");
     use_binary_stdio();
-    bool fromStdin = path == nullptr || strcmp(path, "-") == 0;
-    FILE *in = fromStdin ? stdin : fopen(path, "rb");
-    if (in == nullptr) {
-        fprintf(stderr, "plughost sort: cannot open %s: %s\n", path, strerror(errno));
-        return 1;
-    }
-    std::string data;
-    bool readOk = read_all(in, data);
-    if (!fromStdin)
-        fclose(in);
-    if (!readOk) {
-        fprintf(stderr, "plughost sort: cannot read %s\n", fromStdin ? "standard input" : path);
-        return 1;
-    }
+    remove_temporary_on_signals();
 
-    if (!load_command_plugin("KpStringArray", nullptr))
-        return 1;
-    size_t lines = line_count(data);
+    Input input;
+    for (const std::string &name : line.operands)
+        if (!read_input(name, input))
+            return kFailed;
+    if (!load_plugin("KpStringArray"))
+        return kFailed;
+    const size_t lines = static_cast<size_t>(std::count(input.data.begin(), input.data.end(), '\n'));
     if (lines > INT32_MAX) {
-        fprintf(stderr, "plughost sort: more than %d lines\n", INT32_MAX);
-        return 1;
+        report(input.ends.back().second, "more than " + std::to_string(INT32_MAX) + " lines");
+        return kFailed;
     }
     // Room for every line at the first append: the storage is allocated once.
     plughost::Object array = plughost::host().create("StringArray", "Constructor(growRate as Integer)",
-                                                     static_cast<int32_t>(lines));
-    ArrayRoutines routines = routines_of(array);
-    if (!append_lines(array, routines, data))
-        return 1;
-    std::string().swap(data);
-    array.call("Sort(ascending as Boolean)", !descending);
-    if (!write_lines(array, routines, stdout)) {
-        fprintf(stderr, "plughost sort: cannot write standard output\n");
-        return 1;
-    }
-    return 0;
+                                                     static_cast<int32_t>(std::max<size_t>(lines, 1)));
+    const ArrayRoutines routines = routines_of(array);
+    if (!append_lines(array, routines, input))
+        return kFailed;
+    std::string().swap(input.data);
+    array.call("Sort(ascending as Boolean)", !s.descending);
+    return write_output(array, routines, s) ? 0 : kFailed;
 }

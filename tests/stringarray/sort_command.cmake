@@ -3,8 +3,10 @@
 # Defined by the caller: GENERATOR, PLUGHOST, WORK, and EMULATOR when cross-built.
 file(MAKE_DIRECTORY ${WORK})
 
+# plughost fails the run when its host references do not balance at exit.
 function(run)
-  execute_process(COMMAND ${EMULATOR} ${ARGN} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PLUGHOST_CHECK_REFERENCES=1 ${EMULATOR} ${ARGN}
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "failed (${status}): ${ARGN}")
   endif()

@@ -1,24 +1,14 @@
-// plughost gzip and gunzip as a user runs them: over files and pipes, checked
-// against zlib in-process and against gzip and pigz when they are installed.
+// plughost gzip and gunzip as a user runs them: over files and standard streams,
+// checked against zlib in-process and against gzip and pigz when they are installed.
 #include <filesystem>
 #include <string>
 
-#if !defined(_WIN32)
-#include <sys/wait.h>
-#endif
-
+#include "folder.h"
+#include "run_command.h"
 #include "zstream_support.h"
 
 namespace fs = std::filesystem;
-
-#if defined(_WIN32)
-
-TEST(PlughostGzip, RunsOnLinuxOnly)
-{
-    GTEST_SKIP() << "the commands are driven through a POSIX shell";
-}
-
-#else
+using namespace command_test;
 
 namespace {
 
@@ -26,29 +16,29 @@ class PlughostGzip : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("kp-gzip-command-" + std::to_string(getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
         data_ = sample_text(300000) + std::string("\0\x1f\x8b\xff binary tail", 17);
-        write_file(path("data"), data_);
+        folder_.write("data", data_);
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
-    std::string path(const std::string &name) const { return (folder_ / name).string(); }
-    std::string quoted(const std::string &name) const { return "'" + path(name) + "'"; }
-
-    // Runs a shell command line in which "PLUGHOST" stands for the program; answers
-    // its exit status, with standard error kept in the file "stderr".
-    int run(std::string line) const
+    // plughost with `args` in the folder; standard input from the folder's file
+    // `in`, standard output to its file `out` (empty: none, captured).
+    Outcome run(std::vector<std::string> args, const std::string &in = "", const std::string &out = "") const
     {
-        for (size_t at; (at = line.find("PLUGHOST")) != std::string::npos;)
-            line.replace(at, 8, std::string("'") + PLUGHOST_PATH + "'");
-        const int status = std::system((line + " 2>" + quoted("stderr")).c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run_tool("", std::move(args), in, out);
     }
-    std::string errors() const { return read_file(path("stderr")); }
+    // The same for a program of this machine (empty `program`: plughost).
+    Outcome run_tool(const std::string &program, std::vector<std::string> args, const std::string &in = "",
+                     const std::string &out = "") const
+    {
+        Launch launch;
+        launch.args = std::move(args);
+        launch.directory = folder_.path();
+        launch.input = in.empty() ? "" : folder_.path(in);
+        launch.output = out.empty() ? "" : folder_.path(out);
+        return program.empty() ? run_plughost(launch) : run_program(program, launch);
+    }
 
-    fs::path folder_;
+    Folder folder_{"gzip-command"};
     std::string data_;
 };
 
@@ -56,101 +46,123 @@ protected:
 
 TEST_F(PlughostGzip, FileToFileAndBackKeepsTheInput)
 {
-    ASSERT_EQ(run("PLUGHOST gzip " + quoted("data")), 0) << errors();
-    EXPECT_EQ(read_file(path("data")), data_);
+    Outcome o = run({"gzip", "data"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(folder_.read("data"), data_);
     std::string back;
-    ASSERT_TRUE(gunzip_members(read_file(path("data.gz")), &back));
+    ASSERT_TRUE(gunzip_members(folder_.read("data.gz"), &back));
     EXPECT_EQ(back, data_);
-    if (have_program("gzip")) {
-        EXPECT_EQ(run("gzip -t " + quoted("data.gz")), 0) << errors();
+    if (command_test::have_program("gzip")) {
+        EXPECT_EQ(run_tool("gzip", {"-t", "data.gz"}).status, 0);
     }
 
-    fs::remove(path("data"));
-    ASSERT_EQ(run("PLUGHOST gunzip " + quoted("data.gz")), 0) << errors();
-    EXPECT_EQ(read_file(path("data")), data_);
-    EXPECT_TRUE(file_exists(path("data.gz")));
+    fs::remove(folder_.path("data"));
+    o = run({"gunzip", "data.gz"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(folder_.read("data"), data_);
+    EXPECT_TRUE(file_exists(folder_.path("data.gz")));
 }
 
-TEST_F(PlughostGzip, PipesBothWays)
+TEST_F(PlughostGzip, StandardStreamsBothWays)
 {
-    ASSERT_EQ(run("PLUGHOST gzip < " + quoted("data") + " > " + quoted("piped.gz")), 0) << errors();
+    Outcome o = run({"gzip"}, "data", "piped.gz");
+    ASSERT_EQ(o.status, 0) << o.err;
     std::string back;
-    ASSERT_TRUE(gunzip_members(read_file(path("piped.gz")), &back));
+    ASSERT_TRUE(gunzip_members(folder_.read("piped.gz"), &back));
     EXPECT_EQ(back, data_);
 
-    ASSERT_EQ(run("PLUGHOST gzip -c " + quoted("data") + " | PLUGHOST gunzip > " + quoted("out")), 0) << errors();
-    EXPECT_EQ(read_file(path("out")), data_);
-    EXPECT_FALSE(file_exists(path("data.gz")));
+    o = run({"gzip", "-c", "data"}, "", "c.gz");
+    ASSERT_EQ(o.status, 0) << o.err;
+    o = run({"gunzip"}, "c.gz", "out");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(folder_.read("out"), data_);
+    EXPECT_FALSE(file_exists(folder_.path("data.gz")));
 
-    ASSERT_EQ(run("PLUGHOST gunzip -c " + quoted("piped.gz") + " > " + quoted("out2")), 0) << errors();
-    EXPECT_EQ(read_file(path("out2")), data_);
+    o = run({"gunzip", "-c", "piped.gz"}, "", "out2");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(folder_.read("out2"), data_);
 }
 
 TEST_F(PlughostGzip, ReadsWhatOtherToolsWriteAndTheyReadWhatItWrites)
 {
     for (const char *tool : {"gzip", "pigz"}) {
         SCOPED_TRACE(tool);
-        if (!have_program(tool))
+        if (!command_test::have_program(tool))
             continue;
-        const std::string t(tool);
-        ASSERT_EQ(run(t + " -c " + quoted("data") + " | PLUGHOST gunzip > " + quoted("out")), 0) << errors();
-        EXPECT_EQ(read_file(path("out")), data_);
+        ASSERT_EQ(run_tool(tool, {"-c", "data"}, "", "theirs.gz").status, 0);
+        Outcome o = run({"gunzip"}, "theirs.gz", "out");
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(folder_.read("out"), data_);
         // Two members in a row, from a file.
-        ASSERT_EQ(run("(" + t + " -c " + quoted("data") + "; " + t + " -c " + quoted("data") + ") > " +
-                      quoted("two.gz")), 0);
-        ASSERT_EQ(run("PLUGHOST gunzip -f " + quoted("two.gz")), 0) << errors();
-        EXPECT_EQ(read_file(path("two")), data_ + data_);
-        ASSERT_EQ(run("PLUGHOST gzip -c " + quoted("data") + " | " + t + " -dc > " + quoted("out")), 0) << errors();
-        EXPECT_EQ(read_file(path("out")), data_);
+        folder_.write("two.gz", folder_.read("theirs.gz") + folder_.read("theirs.gz"));
+        o = run({"gunzip", "-f", "two.gz"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(folder_.read("two"), data_ + data_);
+        ASSERT_EQ(run({"gzip", "-c", "data"}, "", "ours.gz").status, 0);
+        ASSERT_EQ(run_tool(tool, {"-dc"}, "ours.gz", "out").status, 0);
+        EXPECT_EQ(folder_.read("out"), data_);
     }
 }
 
 TEST_F(PlughostGzip, RawWritesBareDeflateData)
 {
-    ASSERT_EQ(run("PLUGHOST gzip --raw -c " + quoted("data") + " > " + quoted("raw")), 0) << errors();
+    Outcome o = run({"gzip", "--raw", "-c", "data"}, "", "raw");
+    ASSERT_EQ(o.status, 0) << o.err;
     std::string back;
-    ASSERT_TRUE(raw_inflate(read_file(path("raw")), &back));
+    ASSERT_TRUE(raw_inflate(folder_.read("raw"), &back));
     EXPECT_EQ(back, data_);
-    ASSERT_EQ(run("PLUGHOST gzip --raw " + quoted("data")), 0) << errors();
-    ASSERT_TRUE(raw_inflate(read_file(path("data.deflate")), &back));
+    o = run({"gzip", "--raw", "data"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_TRUE(raw_inflate(folder_.read("data.deflate"), &back));
     EXPECT_EQ(back, data_);
 }
 
 TEST_F(PlughostGzip, FailuresAreReportedAndLeaveNoOutput)
 {
-    std::string member = gzip_member(data_);
+    const std::string member = gzip_member(data_);
     std::string corrupt = member;
     corrupt[corrupt.size() - 7] ^= 0x40; // the trailer's CRC-32
-    write_file(path("corrupt.gz"), corrupt);
-    EXPECT_EQ(run("PLUGHOST gunzip " + quoted("corrupt.gz")), 1);
-    EXPECT_NE(errors().find("plughost gunzip: corrupt data (error -3)"), std::string::npos) << errors();
-    EXPECT_FALSE(file_exists(path("corrupt")));
+    folder_.write("corrupt.gz", corrupt);
+    Outcome o = run({"gunzip", "corrupt.gz"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "plughost gunzip: corrupt.gz: invalid compressed data\n");
+    EXPECT_FALSE(file_exists(folder_.path("corrupt")));
 
-    write_file(path("cut.gz"), member.substr(0, member.size() / 2));
-    EXPECT_EQ(run("PLUGHOST gunzip " + quoted("cut.gz")), 1);
-    EXPECT_NE(errors().find("unexpected end of data (error -5)"), std::string::npos) << errors();
-    EXPECT_FALSE(file_exists(path("cut")));
-    EXPECT_EQ(run("PLUGHOST gunzip < " + quoted("cut.gz") + " > /dev/null"), 1);
+    folder_.write("cut.gz", member.substr(0, member.size() / 2));
+    o = run({"gunzip", "cut.gz"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "plughost gunzip: cut.gz: unexpected end of file\n");
+    EXPECT_FALSE(file_exists(folder_.path("cut")));
+    o = run({"gunzip"}, "cut.gz");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "plughost gunzip: stdin: unexpected end of file\n");
 
-    EXPECT_EQ(run("PLUGHOST gunzip " + quoted("missing.gz")), 1);
-    EXPECT_EQ(run("PLUGHOST gunzip " + quoted("data")), 1); // no .gz suffix
-    EXPECT_EQ(run("PLUGHOST gzip -9 " + quoted("data")), 2);
-    EXPECT_FALSE(file_exists(path("data.gz")));
-    ASSERT_EQ(run("PLUGHOST gzip " + quoted("data")), 0);
-    EXPECT_EQ(run("PLUGHOST gzip " + quoted("data")), 1); // the output exists
-    EXPECT_EQ(run("PLUGHOST gzip -f -6 " + quoted("data")), 0) << errors();
+    EXPECT_EQ(run({"gunzip", "missing.gz"}).status, 1);
+    EXPECT_EQ(run({"gunzip", "data"}).status, 2); // no known suffix
+    EXPECT_EQ(run({"gzip", "-9", "data"}).status, 1);
+    EXPECT_FALSE(file_exists(folder_.path("data.gz")));
+    ASSERT_EQ(run({"gzip", "data"}).status, 0);
+    EXPECT_EQ(run({"gzip", "data"}).status, 2); // the output exists
+    o = run({"gzip", "-f", "-6", "data"});
+    EXPECT_EQ(o.status, 0) << o.err;
+#if !defined(_WIN32)
     if (fs::exists("/dev/full")) {
-        EXPECT_EQ(run("PLUGHOST gzip -c " + quoted("data") + " > /dev/full"), 1);
-        EXPECT_NE(errors().find("cannot write standard output"), std::string::npos) << errors();
+        Launch full;
+        full.args = {"gzip", "-c", "data"};
+        full.directory = folder_.path();
+        full.output = "/dev/full";
+        o = run_plughost(full);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "plughost gzip: stdout: No space left on device\n");
     }
+#endif
 }
 
 TEST_F(PlughostGzip, HelpDescribesBothVerbs)
 {
-    EXPECT_EQ(run("PLUGHOST gzip --help > " + quoted("help")), 0);
-    EXPECT_EQ(read_file(path("help")).rfind("usage: plughost gzip", 0), 0u);
-    EXPECT_EQ(run("PLUGHOST gunzip --help > " + quoted("help")), 0);
-    EXPECT_EQ(read_file(path("help")).rfind("usage: plughost gunzip", 0), 0u);
+    for (const char *verb : {"gzip", "gunzip"}) {
+        const Outcome o = run({verb, "--help"});
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out.rfind(std::string("usage: plughost ") + verb, 0), 0u) << o.out;
+    }
 }
-
-#endif

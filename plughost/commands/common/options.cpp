@@ -1,0 +1,113 @@
+#include "options.h"
+
+#include <cstring>
+
+namespace command {
+
+namespace {
+
+const OptionSpec *short_option(const std::vector<OptionSpec> &specs, char c)
+{
+    for (const OptionSpec &s : specs)
+        if (s.shortName == c)
+            return &s;
+    return nullptr;
+}
+
+// The option a long word names: its exact name, else the only one it abbreviates.
+const OptionSpec *long_option(const std::vector<OptionSpec> &specs, const std::string &name, bool &ambiguous)
+{
+    const OptionSpec *found = nullptr;
+    ambiguous = false;
+    for (const OptionSpec &s : specs) {
+        if (s.longName == nullptr || strncmp(s.longName, name.c_str(), name.size()) != 0)
+            continue;
+        if (s.longName == name)
+            return &s;
+        ambiguous = found != nullptr;
+        found = &s;
+    }
+    return ambiguous ? nullptr : found;
+}
+
+bool take_long(int argc, char **argv, int &i, const std::vector<OptionSpec> &specs, CommandLine &line,
+               std::string &error)
+{
+    const std::string word = argv[i] + 2;
+    const size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    bool ambiguous;
+    const OptionSpec *spec = long_option(specs, name, ambiguous);
+    if (spec == nullptr) {
+        error = ambiguous ? "option '--" + name + "' is ambiguous" : "unrecognized option '--" + name + "'";
+        return false;
+    }
+    Option option{spec->id, {}};
+    if (!spec->takesValue && equals != std::string::npos) {
+        error = std::string("option '--") + spec->longName + "' doesn't allow an argument";
+        return false;
+    }
+    if (spec->takesValue) {
+        if (equals != std::string::npos)
+            option.value = word.substr(equals + 1);
+        else if (i + 1 < argc)
+            option.value = argv[++i];
+        else {
+            error = std::string("option '--") + spec->longName + "' requires an argument";
+            return false;
+        }
+    }
+    line.options.push_back(std::move(option));
+    return true;
+}
+
+bool take_short(int argc, char **argv, int &i, const std::vector<OptionSpec> &specs, CommandLine &line,
+                std::string &error)
+{
+    for (const char *c = argv[i] + 1; *c != '\0'; ++c) {
+        const OptionSpec *spec = short_option(specs, *c);
+        if (spec == nullptr) {
+            error = std::string("invalid option -- '") + *c + "'";
+            return false;
+        }
+        Option option{spec->id, {}};
+        if (spec->takesValue) {
+            if (c[1] != '\0')
+                option.value = c + 1;
+            else if (i + 1 < argc)
+                option.value = argv[++i];
+            else {
+                error = std::string("option requires an argument -- '") + *c + "'";
+                return false;
+            }
+            line.options.push_back(std::move(option));
+            return true;
+        }
+        line.options.push_back(std::move(option));
+    }
+    return true;
+}
+
+} // namespace
+
+bool parse_command_line(int argc, char **argv, const std::vector<OptionSpec> &specs, CommandLine &line,
+                        std::string &error)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *word = argv[i];
+        if (optionsEnded || word[0] != '-' || word[1] == '\0') {
+            line.operands.emplace_back(word);
+        } else if (strcmp(word, "--") == 0) {
+            optionsEnded = true;
+        } else if (word[1] == '-') {
+            if (!take_long(argc, argv, i, specs, line, error))
+                return false;
+        } else if (!take_short(argc, argv, i, specs, line, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace command

@@ -1,0 +1,34 @@
+// Command-line options in the GNU style the peer tools share: short options that
+// combine (-dcf), a value in the same or the next word (-S.z, -S .z), long options
+// with a value after '=' or in the next word, unambiguous prefixes of long names,
+// options after operands, "--" ending the options and "-" as an operand.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace command {
+
+struct OptionSpec {
+    int id;
+    char shortName;       // '\0': long form only
+    const char *longName; // nil: short form only
+    bool takesValue;
+};
+
+struct Option {
+    int id;
+    std::string value;
+};
+
+struct CommandLine {
+    std::vector<Option> options; // in the order given
+    std::vector<std::string> operands;
+};
+
+// Parses argv[1..]. On a word it cannot take it answers false with `error` set to
+// the one line a usage message starts with.
+bool parse_command_line(int argc, char **argv, const std::vector<OptionSpec> &specs, CommandLine &line,
+                        std::string &error);
+
+} // namespace command

@@ -1,0 +1,46 @@
+// An output file written safely: the data goes to a new temporary file in the
+// output's folder, created as a plain create would (mode 0666 less the umask),
+// which replaces the output's name only once it is complete and closed. A link at
+// that name is replaced, never written through, and nothing but the temporary is
+// ever removed. An interrupting signal removes the temporary first.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "files.h"
+
+namespace command {
+
+// Signals that end the process remove the temporary being written, then end it as
+// they would have (default action, raised again). Signals ignored at start stay ignored.
+void remove_temporary_on_signals();
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile(); // removes the temporary unless it was committed
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    // A new temporary beside `path`; false after a message about `path`.
+    bool create(const std::string &path);
+    FILE *stream() const { return stream_; }
+
+    // What the output takes of the file it is like.
+    enum Keep { kEverything, kPermissionsAndOwner };
+
+    // Gives the temporary the permission bits, (where permitted) owner and group,
+    // and unless told otherwise the times of `like` (nil: nothing), closes it and
+    // renames it over the output's name; false after a message, the temporary removed.
+    bool commit(const FileInfo *like, Keep keep = kEverything);
+
+private:
+    void discard();
+
+    std::string path_;
+    std::string temporary_;
+    FILE *stream_ = nullptr;
+};
+
+} // namespace command

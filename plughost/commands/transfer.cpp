@@ -1,0 +1,128 @@
+#include "transfer.h"
+
+#include <cerrno>
+
+#include "channels.h"
+#include "common/file_channels.h"
+#include "common/messages.h"
+#include "common/progress.h"
+
+namespace command {
+
+namespace {
+
+// Block size of every transfer between the commands and the stream objects.
+constexpr int32_t kBlockSize = 64 * 1024;
+
+constexpr const char *kLastError = "LastError() as Integer";
+
+// A stream object's LastError in words, for failures that are not the system's.
+std::string class_reason(int32_t lastError)
+{
+    switch (lastError) {
+    case 1: return "the stream could not be opened or written";
+    case -1: return "the data could not be read or written";
+    case -2: return "the stream is in an inconsistent state";
+    case -3: return "invalid compressed data";
+    case -4: return "not enough memory";
+    case -5: return "unexpected end of file";
+    default: return "stream failure (error " + std::to_string(lastError) + ")";
+    }
+}
+
+unsigned char *block_bytes(const plughost::Object &block)
+{
+    return block.as<plughost::MemoryBlock>()->bytes.data();
+}
+
+// The writer for `sink`: a gzip stream over a writer channel, or bare deflate over a BinaryStream.
+plughost::Object open_writer(const plughost::Object &sink, const plughost::Object &block, bool raw)
+{
+    plughost::Host &host = plughost::host();
+    if (!raw)
+        return host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)",
+                           sink, block);
+    plughost::Object writer =
+        host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink, false);
+    writer.set("Buffer", block);
+    return writer;
+}
+
+// Reports a writer's failure: the system's reason when the channel saw one.
+void report_write_failure(const OutputChannel &channel, int32_t lastError, const std::string &outName)
+{
+    report(outName, channel.failed ? system_reason(channel.error) : class_reason(lastError));
+}
+
+} // namespace
+
+bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName,
+              bool raw, Transfer &transfer)
+{
+    plughost::Host &host = plughost::host();
+    plughost::Object block = host.memory_block(kBlockSize);
+    plughost::Object sink = host.make<OutputChannel>(out);
+    const OutputChannel &channel = *sink.as<OutputChannel>();
+    plughost::Object writer = open_writer(sink, block, raw);
+    if (int32_t error = writer.call<int32_t>(kLastError)) {
+        report_write_failure(channel, error, outName);
+        return false;
+    }
+    Progress progress(inName, inputSize, 64ull << 20);
+    unsigned char *bytes = block_bytes(block);
+    size_t n;
+    while ((n = fread(bytes, 1, kBlockSize, in)) > 0) {
+        writer.call("WriteBlock(count as Integer)", static_cast<int32_t>(n));
+        if (int32_t error = writer.call<int32_t>(kLastError)) {
+            report_write_failure(channel, error, outName);
+            return false;
+        }
+        transfer.in += n;
+        progress.advance(transfer.in, inputSize);
+    }
+    if (ferror(in)) {
+        report(inName, system_reason(errno));
+        return false;
+    }
+    writer.call("Close");
+    const int32_t error = writer.call<int32_t>(kLastError);
+    if (error != 0 || channel.failed) {
+        report_write_failure(channel, error, outName);
+        return false;
+    }
+    transfer.out = channel.written;
+    return true;
+}
+
+bool decompress(FILE *in, std::string taken, const std::string &inName, uint64_t inputSize, FILE *out,
+                const std::string &outName, Transfer &transfer)
+{
+    plughost::Host &host = plughost::host();
+    plughost::Object block = host.memory_block(kBlockSize);
+    plughost::Object source = host.make<InputChannel>(in, std::move(taken));
+    const InputChannel &channel = *source.as<InputChannel>();
+    plughost::Object reader = host.create(
+        "ZStreamReader", "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)", source, block);
+    Progress progress(inName, inputSize, 256ull << 20);
+    const unsigned char *bytes = block_bytes(block);
+    for (;;) {
+        const int32_t n = reader.call<int32_t>("ReadBlock() as Integer");
+        const int32_t error = reader.call<int32_t>(kLastError);
+        if (n > 0 && out != nullptr && fwrite(bytes, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+            report(outName, system_reason(errno));
+            return false;
+        }
+        if (error != 0 || n < 0) {
+            report(inName, channel.error != 0 ? system_reason(channel.error) : class_reason(error));
+            return false;
+        }
+        if (n == 0)
+            break;
+        transfer.out += static_cast<uint64_t>(n);
+        progress.advance(transfer.out, 0);
+    }
+    transfer.in = channel.delivered;
+    return true;
+}
+
+} // namespace command

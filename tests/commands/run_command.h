@@ -1,0 +1,62 @@
+// Starting plughost (and the peer programs it is compared with) from the tests.
+// plughost starts through the flavour's runner when there is one (an emulator for a
+// cross-built Linux flavour); a Windows test program starts plughost.exe directly.
+// Every plughost run asks the command to fail when its host references do not
+// balance at exit, so every command test also checks the accounting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace command_test {
+
+struct Launch {
+    std::string plughost;          // a copy of plughost to run instead of the build's
+    std::vector<std::string> args; // after the program's name
+    std::string directory;         // working folder; empty: the test's
+    std::string input;             // file read as standard input; empty: an empty input
+    std::string output;            // file standard output goes to; empty: captured in Outcome::out
+    std::vector<std::pair<std::string, std::string>> environment; // set for the run
+    uint64_t fileSizeLimit = 0;    // RLIMIT_FSIZE in bytes (not on Windows); 0: none
+    uint64_t addressSpaceLimit = 0; // RLIMIT_AS in bytes (not on Windows); 0: none
+    bool ignoreSigpipe = false;    // start with SIGPIPE ignored (not on Windows)
+    int64_t user = -1;             // run as this user and group id, from root (not on Windows)
+    int stdinDescriptor = -1;      // given as standard input instead of `input` (not on Windows)
+    int stdoutDescriptor = -1;     // given as standard output instead of `output` (not on Windows)
+};
+
+struct Outcome {
+    int status = -1; // exit status; -1 when a signal ended it
+    int signal = 0;  // the signal that ended it
+    std::string out; // standard output, unless Launch::output took it
+    std::string err; // standard error
+};
+
+std::string plughost_path();
+
+// Runs plughost and waits for it.
+Outcome run_plughost(const Launch &launch);
+// Runs a program of this machine (gzip, sort) found on the PATH.
+Outcome run_program(const std::string &program, const Launch &launch);
+bool have_program(const std::string &program);
+
+#if !defined(_WIN32)
+// True when a process held to RLIMIT_AS `limit` cannot allocate `limit` bytes:
+// what a test relying on that cap proves before it runs.
+bool address_space_limit_holds(uint64_t limit);
+#endif
+
+#if !defined(_WIN32)
+// plughost started and not yet waited for.
+struct Started {
+    int pid = -1;
+    std::string outFile, errFile;
+    bool captured = false;
+};
+Started start_plughost(const Launch &launch);
+Outcome wait_for(Started &started);
+#endif
+
+} // namespace command_test

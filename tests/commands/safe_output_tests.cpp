@@ -1,0 +1,275 @@
+// plughost gzip and gunzip never lose what they did not make: the output goes
+// through a temporary and a rename, a link at the output's name is replaced and
+// not written through, an output that is its own input is refused, only the
+// command's own temporary is ever removed, and a signal removes it too. Every
+// run is held to a file size limit, so a regression cannot fill the disk.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "folder.h"
+#include "run_command.h"
+#include "zlib_data.h"
+
+#if !defined(_WIN32)
+#include <csignal>
+#endif
+
+namespace fs = std::filesystem;
+using namespace command_test;
+
+namespace {
+
+// The user a row that needs one other than root runs as, when the tests run as root.
+constexpr int64_t kNobody = 65534;
+
+// Far above what any row writes, far below what a runaway output would.
+constexpr uint64_t kFileSizeLimit = 64ull << 20;
+
+const std::string kData(100000, 'd');
+
+// What a row needs of the system; kNonRoot rows run as another user when the tests run as root.
+enum Needs { kNothing = 0, kSymbolicLinks = 1, kNonRoot = 2, kFileSizeLimitNeeded = 4, kPosixModes = 8 };
+
+struct Row {
+    const char *name;
+    std::function<void(const Folder &)> setup;
+    std::vector<std::string> args;
+    int status;
+    const char *message; // what standard error must hold, in full lines
+    std::function<void(const Folder &)> check;
+    int needs = kNothing;
+};
+
+const std::string kCorrupt = [] {
+    std::string member = gzip_member(kData);
+    member[member.size() - 7] ^= 0x40; // the trailer's CRC-32
+    return member;
+}();
+
+std::string skip_reason(int needs)
+{
+#if defined(_WIN32)
+    if (needs & kSymbolicLinks)
+        return "symbolic links are not made by the Windows tests";
+    if (needs & kFileSizeLimitNeeded)
+        return "Windows has no file size limit to hold a regression of this row";
+    if (needs & kPosixModes)
+        return "Windows has no permission bits on folders";
+#else
+    (void)needs;
+#endif
+    return std::string();
+}
+
+const Row kRows[] = {
+    {"gunzip onto the input through a symbolic link",
+     [](const Folder &f) { f.write("same.gz", gzip_member(kData)); f.symlink("same.gz", "same"); },
+     {"gunzip", "-f", "same.gz"}, 1, "plughost gunzip: same: is the same file as same.gz; not overwritten\n",
+     [](const Folder &f) {
+         EXPECT_EQ(f.read("same.gz"), gzip_member(kData));
+         EXPECT_EQ(f.entries().at("same").kind, "link -> same.gz");
+     },
+     kSymbolicLinks},
+    {"gunzip onto the input through a hard link",
+     [](const Folder &f) { f.write("same.gz", gzip_member(kData)); f.hard_link("same.gz", "same"); },
+     {"gunzip", "-f", "same.gz"}, 1, "plughost gunzip: same: is the same file as same.gz; not overwritten\n",
+     [](const Folder &f) {
+         EXPECT_EQ(f.read("same.gz"), gzip_member(kData));
+         EXPECT_EQ(f.read("same"), gzip_member(kData));
+     },
+     kFileSizeLimitNeeded},
+    {"gzip onto the input through a symbolic link",
+     [](const Folder &f) { f.write("y", kData); f.symlink("y", "y.gz"); },
+     {"gzip", "-f", "y"}, 1, "plughost gzip: y.gz: is the same file as y; not overwritten\n",
+     [](const Folder &f) { EXPECT_EQ(f.read("y"), kData); }, kSymbolicLinks},
+    {"gzip onto the input through a hard link",
+     [](const Folder &f) { f.write("y", kData); f.hard_link("y", "y.gz"); },
+     {"gzip", "-f", "y"}, 1, "plughost gzip: y.gz: is the same file as y; not overwritten\n",
+     [](const Folder &f) { EXPECT_EQ(f.read("y"), kData); }},
+    {"corrupt input with a symbolic link at the output",
+     [](const Folder &f) { f.write("other", "keep me"); f.symlink("other", "out"); f.write("out.gz", kCorrupt); },
+     {"gunzip", "-f", "out.gz"}, 1, "plughost gunzip: out.gz: invalid compressed data\n",
+     [](const Folder &f) {
+         EXPECT_EQ(f.read("other"), "keep me");
+         EXPECT_EQ(f.entries().at("out").kind, "link -> other");
+     },
+     kSymbolicLinks},
+    {"a symbolic link at the output is replaced, not written through",
+     [](const Folder &f) { f.write("other", "keep me"); f.symlink("other", "out"); f.write("out.gz", gzip_member(kData)); },
+     {"gunzip", "-f", "out.gz"}, 0, "",
+     [](const Folder &f) {
+         EXPECT_EQ(f.read("other"), "keep me");
+         EXPECT_EQ(f.entries().at("out").kind, "file");
+         EXPECT_EQ(f.read("out"), kData);
+     },
+     kSymbolicLinks},
+    {"a folder at the output stays",
+     [](const Folder &f) { f.make_folder("dd"); f.write("dd.gz", gzip_member(kData)); },
+     {"gunzip", "-f", "dd.gz"}, 1, "plughost gunzip: dd: Is a directory\n",
+     [](const Folder &f) { EXPECT_EQ(f.entries().at("dd").kind, "folder"); }},
+    {"a folder at the output stays without -f",
+     [](const Folder &f) { f.make_folder("dd"); f.write("dd.gz", gzip_member(kData)); },
+     {"gunzip", "dd.gz"}, 2, "plughost gunzip: dd: already exists; not overwritten\n",
+     [](const Folder &f) { EXPECT_EQ(f.entries().at("dd").kind, "folder"); }},
+    {"a read-only output is replaced with -f",
+     [](const Folder &f) { f.write("x", kData); f.write("x.gz", "old"); f.set_mode("x.gz", 0444); },
+     {"gzip", "-f", "x"}, 0, "",
+     [](const Folder &f) {
+         std::string back;
+         EXPECT_TRUE(gunzip_members(f.read("x.gz"), &back));
+         EXPECT_EQ(back, kData);
+     },
+     kNonRoot},
+    {"an output that cannot be made leaves the old one",
+     [](const Folder &f) {
+         f.make_folder("ro");
+         f.write("ro/x", kData);
+         f.write("ro/x.gz", "old");
+         f.set_mode("ro", 0555);
+     },
+     {"gzip", "-f", "ro/x"}, 1, "plughost gzip: ro/x.gz: Permission denied\n",
+     [](const Folder &f) { EXPECT_EQ(f.read("ro/x.gz"), "old"); }, kNonRoot | kPosixModes},
+    {"a missing input", nullptr, {"gunzip", "nonexist.gz"}, 1,
+     "plughost gunzip: nonexist.gz: No such file or directory\n", nullptr},
+    {"a folder as input", [](const Folder &f) { f.make_folder("d.gz"); }, {"gunzip", "d.gz"}, 2,
+     "plughost gunzip: d.gz: is a directory -- ignored\n", nullptr},
+    {"a name that is only the suffix", [](const Folder &f) { f.write(".gz", gzip_member(kData)); },
+     {"gunzip", ".gz"}, 2, "plughost gunzip: .gz: unknown suffix -- ignored\n", nullptr},
+    {"a truncated input leaves no output",
+     [](const Folder &f) { f.write("cut.gz", gzip_member(kData).substr(0, 40)); },
+     {"gunzip", "cut.gz"}, 1, "plughost gunzip: cut.gz: unexpected end of file\n",
+     [](const Folder &f) { EXPECT_FALSE(f.has("cut")); }},
+};
+
+void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
+
+class SafeOutput : public ::testing::TestWithParam<Row> {};
+
+TEST_P(SafeOutput, LosesNothingItDidNotMake)
+{
+    const Row &row = GetParam();
+    const std::string reason = skip_reason(row.needs);
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    Folder folder("safe");
+    if (row.setup)
+        row.setup(folder);
+    Launch launch;
+    launch.args = row.args;
+    launch.directory = folder.path();
+    launch.fileSizeLimit = kFileSizeLimit;
+    if ((row.needs & kNonRoot) && running_as_root()) {
+        // Root may write anything: the row runs as another user, who owns the folder.
+        folder.give_to(kNobody);
+        launch.user = kNobody;
+    }
+    const Outcome outcome = run_plughost(launch);
+    EXPECT_EQ(outcome.status, row.status) << outcome.err;
+    EXPECT_EQ(outcome.err, row.message);
+    if (row.check)
+        row.check(folder);
+    EXPECT_EQ(folder.leftovers(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeOutput, ::testing::ValuesIn(kRows), [](const auto &info) {
+    return case_name(info.param.name);
+});
+
+#if !defined(_WIN32)
+
+// A signal in the middle of a run: the command waits, the temporary in its folder
+// proves it is writing, and then it is sent the signal.
+struct SignalRow {
+    const char *verb;
+    int signal;
+};
+
+void PrintTo(const SignalRow &row, std::ostream *out) { *out << row.verb << ", signal " << row.signal; }
+
+class SignalCleanup : public ::testing::TestWithParam<SignalRow> {};
+
+bool temporary_appeared(const Folder &folder, Started &started)
+{
+    for (;;) {
+        if (!folder.leftovers().empty())
+            return true;
+        int status;
+        if (waitpid(started.pid, &status, WNOHANG) != 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST_P(SignalCleanup, RemovesTheTemporaryAndDiesOfTheSignal)
+{
+    const SignalRow &row = GetParam();
+    Folder folder("signal");
+    // Zeros compress fast but not instantly: long enough to be caught writing.
+    const bool gunzip = std::string(row.verb) == "gunzip";
+    if (gunzip) {
+        // 96 members of 16 MiB of zeros each: 1.5 GiB out of 1.5 MB.
+        const std::string member = gzip_member(std::string(16 << 20, '\0'));
+        std::string members;
+        for (int i = 0; i < 96; ++i)
+            members += member;
+        folder.write("big.gz", members);
+    } else {
+        folder.sparse("big", 1536ull << 20);
+    }
+    Launch launch;
+    launch.args = {row.verb, gunzip ? "big.gz" : "big"};
+    launch.directory = folder.path();
+    launch.fileSizeLimit = 2048ull << 20;
+    Started started = start_plughost(launch);
+    ASSERT_TRUE(temporary_appeared(folder, started)) << "the command ended before it was caught writing";
+    kill(started.pid, row.signal);
+    const Outcome outcome = wait_for(started);
+    EXPECT_EQ(outcome.signal, row.signal) << outcome.err;
+    EXPECT_EQ(folder.leftovers(), "");
+    EXPECT_FALSE(folder.has(gunzip ? "big" : "big.gz"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalCleanup,
+                         ::testing::Values(SignalRow{"gzip", SIGINT}, SignalRow{"gzip", SIGTERM},
+                                           SignalRow{"gzip", SIGHUP}, SignalRow{"gzip", SIGXCPU},
+                                           SignalRow{"gunzip", SIGINT}, SignalRow{"gunzip", SIGTERM},
+                                           SignalRow{"gunzip", SIGHUP}),
+                         [](const auto &info) {
+                             return std::string(info.param.verb) + "_" + std::to_string(info.param.signal);
+                         });
+
+// A file size limit reached raises SIGXFSZ in the command itself.
+TEST(SignalCleanupAtLimit, RemovesTheTemporaryWhenTheFileSizeLimitIsReached)
+{
+    Folder folder("xfsz");
+    std::string noise(1 << 20, '\0');
+    uint32_t state = 7;
+    for (char &c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    folder.write("noise", noise);
+    Launch launch;
+    launch.args = {"gzip", "noise"};
+    launch.directory = folder.path();
+    launch.fileSizeLimit = 64 << 10;
+    const Outcome outcome = run_plughost(launch);
+    EXPECT_EQ(outcome.signal, SIGXFSZ) << outcome.err;
+    EXPECT_EQ(folder.leftovers(), "");
+    EXPECT_FALSE(folder.has("noise.gz"));
+}
+
+#else
+
+TEST(SignalCleanup, SkippedOnWindows)
+{
+    GTEST_SKIP() << "POSIX signals: Windows has no SIGHUP, SIGXFSZ or SIGXCPU, and no kill to send them";
+}
+
+#endif
+
+} // namespace
