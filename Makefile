@@ -2,7 +2,7 @@
 # Debian packages they need (scripts/packages).
 FLAVOURS := native asan linux32 win32
 
-.PHONY: all demo test bench fuzz clean $(FLAVOURS)
+.PHONY: all demo test bench fuzz fuzz-coverage clean $(FLAVOURS)
 
 all: native
 
@@ -20,6 +20,9 @@ bench:
 
 fuzz:
 	@scripts/fuzz
+
+fuzz-coverage:
+	@scripts/fuzz-coverage
 
 clean:
 	rm -rf build
