@@ -1,11 +1,11 @@
 # The fuzz targets, shared by the fuzz build (fuzz/CMakeLists.txt) and the corpus
 # replays of the ordinary builds (fuzz/replays.cmake).
 set(KP_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(KP_FUZZ_TARGETS string_array sort read write)
+set(KP_FUZZ_TARGETS string_array sort read read_file write)
 
 # The fuzz build has no test programs, so the tests' zlib helpers are built here too.
 add_library(kp_fuzz_support STATIC ${KP_FUZZ_DIR}/fuzz_check.cpp ${KP_FUZZ_DIR}/array_checks.cpp
-            ${CMAKE_SOURCE_DIR}/tests/support/zlib_data.cpp)
+            ${KP_FUZZ_DIR}/read_source.cpp ${KP_FUZZ_DIR}/temp_file.cpp ${CMAKE_SOURCE_DIR}/tests/support/zlib_data.cpp)
 target_include_directories(kp_fuzz_support PUBLIC ${KP_FUZZ_DIR} ${CMAKE_SOURCE_DIR}/tests/support
                            ${CMAKE_SOURCE_DIR}/stringarray)
 target_compile_definitions(kp_fuzz_support PUBLIC ZLIB_CONST)

@@ -6,21 +6,13 @@
 // unless a call reported an error, the sink must decode to exactly that, and the
 // statistics must agree with it.
 #include <climits>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
-
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 #include "channels.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "temp_file.h"
 #include "zlib_data.h"
 
 using namespace plughost;
@@ -67,12 +59,12 @@ private:
         armed_ = true;
         switch (in_.below(7)) {
         case 5: // a file of this process's own
-            path_ = (std::filesystem::temp_directory_path() / ("kp_fuzz_write_" + std::to_string(getpid()))).string();
+            file_.emplace("write");
             if (in_.flag()) {
-                stream_ = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", host().folder_item(path_), true);
+                stream_ = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", host().folder_item(file_->path()), true);
                 blocks_ = false;
             } else {
-                stream_ = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(path_));
+                stream_ = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(file_->path()));
             }
             break;
         case 6: // a device that takes nothing: every Close must report it
@@ -118,10 +110,8 @@ private:
 
     std::string sink_data() const
     {
-        if (!path_.empty()) {
-            std::ifstream in(path_, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        if (file_)
+            return file_->read();
         if (auto *b = sink_.as<BinaryStream>())
             return b->data;
         return sink_.as<ScriptedWriter>()->data;
@@ -290,16 +280,8 @@ private:
                     "the gzip header differs");
     }
 
-public:
-    ~Script()
-    {
-        if (!path_.empty())
-            std::filesystem::remove(path_);
-    }
-
-private:
     FuzzInput &in_;
-    std::string path_; // the sink when it is a file
+    std::optional<TempFile> file_; // the sink when it is a file
     bool full_ = false; // the sink is the full device
     bool closed_ = false; // by a Close of the script
     bool buildFailed_ = false;

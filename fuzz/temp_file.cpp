@@ -1,0 +1,65 @@
+#include "temp_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "fuzz_check.h"
+
+namespace {
+
+// Past the cap a write fails (EFBIG) instead of raising SIGXFSZ, so the stream
+// that wrote it has to report the failure.
+void cap_file_sizes()
+{
+#ifndef _WIN32
+    static const bool capped = [] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > TempFile::kMaxBytes)) {
+            limit.rlim_cur = TempFile::kMaxBytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        signal(SIGXFSZ, SIG_IGN);
+        return true;
+    }();
+    (void)capped;
+#endif
+}
+
+} // namespace
+
+TempFile::TempFile(const std::string &tag)
+{
+    cap_file_sizes();
+    path_ = (std::filesystem::temp_directory_path() / ("kp_fuzz_" + tag + "_" + std::to_string(getpid()))).string();
+}
+
+TempFile::~TempFile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+void TempFile::write(const std::string &bytes) const
+{
+    require(bytes.size() <= kMaxBytes, "a target made more bytes for a file than a file may hold");
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    require(static_cast<bool>(out.flush()), "the temporary file could not be written");
+}
+
+std::string TempFile::read() const
+{
+    std::ifstream in(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
