@@ -226,10 +226,12 @@ private:
         const int32_t takenBefore = writer_taken();
         stream_.call("ProcessBoundBlock()");
         const int32_t taken = writer_taken() - takenBefore;
-        require(taken >= 0, "the bound writer lost bytes");
         const Object writerBuffer = writer_takes_blocks() ? writer_.object.get<Object>("Buffer") : Object();
-        if (writer_takes_blocks())
+        if (writer_takes_blocks()) {
+            require(taken >= 0 && taken <= static_cast<int32_t>(writerBuffer.as<MemoryBlock>()->bytes.size()),
+                    "the bound writer took a count outside its buffer");
             writer_.expected += bytes_of(writerBuffer, taken);
+        }
         if (!open_) {
             require(taken == 0, "a closed reader handed on a block");
             return;
