@@ -2,7 +2,7 @@
 # Debian packages they need (scripts/packages).
 FLAVOURS := native asan linux32 win32
 
-.PHONY: all demo test bench fuzz fuzz-coverage clean $(FLAVOURS)
+.PHONY: all demo test bench fuzz fuzz-coverage format clean $(FLAVOURS)
 
 all: native
 
@@ -23,6 +23,10 @@ fuzz:
 
 fuzz-coverage:
 	@scripts/fuzz-coverage
+
+# Formats the sources in place (scripts/format --check only lists what would change).
+format:
+	@scripts/format
 
 clean:
 	rm -rf build

@@ -8,7 +8,7 @@ namespace bench {
 bool load_plugin(const std::string &name)
 {
     try {
-        plughost::host().load(plughost::plugin_path(name));
+        load_plugin_once(name);
         return true;
     } catch (const std::exception &e) {
         fprintf(stderr, "cannot load %s: %s\n", name.c_str(), e.what());

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "corpus.h"
+#include "sample_data.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ bool put(const std::string &bytes)
     return fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
 }
 
-int write_corpus(bench::CorpusKind kind, size_t bytes)
+int write_corpus(CorpusKind kind, size_t bytes)
 {
-    bench::CorpusGenerator generator(kind);
+    CorpusGenerator generator(kind);
     constexpr size_t kPiece = size_t{1} << 20;
     std::string piece;
     for (size_t left = bytes; left != 0;) {
@@ -56,7 +56,7 @@ int write_corpus(bench::CorpusKind kind, size_t bytes)
 int write_lines(size_t count)
 {
     std::string text;
-    for (const std::string &s : bench::random_strings(count)) {
+    for (const std::string &s : random_strings(count)) {
         text += s;
         text += '\n';
     }
@@ -68,11 +68,11 @@ int write_lines(size_t count)
 int main(int argc, char **argv)
 {
     size_t n = 0;
-    bench::CorpusKind kind;
+    CorpusKind kind;
     if (argc == 3 && parse_size(argv[2], n)) {
         if (strcmp(argv[1], "lines") == 0)
             return write_lines(n);
-        if (bench::corpus_kind_from_name(argv[1], kind))
+        if (corpus_kind_from_name(argv[1], kind))
             return write_corpus(kind, n);
     }
     fprintf(stderr, "usage: bench_data text|binary BYTES[K|M|G]\n       bench_data lines COUNT\n");

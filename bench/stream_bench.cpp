@@ -14,7 +14,8 @@
 #include "bench_channels.h"
 #include "bench_host.h"
 #include "channels.h"
-#include "corpus.h"
+#include "sample_data.h"
+#include "zlib_data.h"
 
 namespace {
 
@@ -23,11 +24,12 @@ using plughost::Kind;
 constexpr size_t kPiece = 65536;  // what the host program hands over or asks for at once
 constexpr uInt kZlibBuffer = 16384; // the engine's buffer size
 constexpr int kLevel = 6;
+constexpr size_t kCorpusBytes = size_t{32} << 20; // each corpus
 
 const std::string &corpus(int64_t which)
 {
-    static const std::string text = bench::make_corpus(bench::CorpusKind::Text, bench::kCorpusBytes);
-    static const std::string binary = bench::make_corpus(bench::CorpusKind::Binary, bench::kCorpusBytes);
+    static const std::string text = make_corpus(CorpusKind::Text, kCorpusBytes);
+    static const std::string binary = make_corpus(CorpusKind::Binary, kCorpusBytes);
     return which == 0 ? text : binary;
 }
 
@@ -74,26 +76,13 @@ uint32_t deflate_direct(std::string_view data, Sink &&sink)
     return static_cast<uint32_t>(crc);
 }
 
-void put_le32(std::string &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
 // The corpus as one gzip member, made with zlib directly.
 const std::string &compressed(int64_t which)
 {
     static std::string members[2];
     std::string &gz = members[which];
-    if (gz.empty()) {
-        const std::string &data = corpus(which);
-        gz.assign("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
-        uint32_t crc = deflate_direct(data, [&](const unsigned char *b, size_t n) {
-            gz.append(reinterpret_cast<const char *>(b), n);
-        });
-        put_le32(gz, crc);
-        put_le32(gz, static_cast<uint32_t>(data.size()));
-    }
+    if (gz.empty())
+        gz = gzip_member(corpus(which), kLevel);
     return gz;
 }
 
@@ -179,7 +168,7 @@ void BM_Compress_Write(benchmark::State &state)
         plughost::Object sink = plughost::host().make<bench::CountingWriter>();
         plughost::Object writer =
             plughost::host().create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
-        auto write = bench::method_routine<WriteRoutine>(writer, "Write(data as String)", Kind::None, {Kind::String});
+        auto write = method_routine<WriteRoutine>(writer, "Write(data as String)", Kind::None, {Kind::String});
         for (const plughost::String &s : strings)
             write(writer.get(), s.get());
         writer.call("Close");
@@ -197,8 +186,8 @@ void BM_Compress_WriteBlock(benchmark::State &state)
         plughost::Object block = plughost::host().memory_block(static_cast<int32_t>(kPiece));
         plughost::Object writer = plughost::host().create(
             "ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", sink, block);
-        auto writeBlock = bench::method_routine<WriteBlockRoutine>(writer, "WriteBlock(count as Integer)", Kind::None,
-                                                                   {Kind::Integer});
+        auto writeBlock = method_routine<WriteBlockRoutine>(writer, "WriteBlock(count as Integer)", Kind::None,
+                                                            {Kind::Integer});
         unsigned char *bufferBytes = block.as<plughost::MemoryBlock>()->bytes.data();
         for (size_t at = 0; at < data.size(); at += kPiece) {
             const size_t n = std::min(kPiece, data.size() - at);
@@ -237,8 +226,8 @@ void BM_Decompress_Read(benchmark::State &state)
 {
     for (auto _ : state) {
         plughost::Object reader = open_reader(state.range(0), 0);
-        auto read = bench::method_routine<ReadRoutine>(reader, "Read(count as Integer) as String", Kind::String,
-                                                       {Kind::Integer});
+        auto read = method_routine<ReadRoutine>(reader, "Read(count as Integer) as String", Kind::String,
+                                                {Kind::Integer});
         size_t delivered = 0;
         for (;;) {
             plughost::String s = plughost::String::adopt(read(reader.get(), static_cast<PluginInteger>(kPiece)));
@@ -259,7 +248,7 @@ void BM_Decompress_ReadBlock(benchmark::State &state)
 {
     for (auto _ : state) {
         plughost::Object reader = open_reader(state.range(0), static_cast<int32_t>(state.range(1)));
-        auto readBlock = bench::method_routine<ReadBlockRoutine>(reader, "ReadBlock() as Integer", Kind::Integer, {});
+        auto readBlock = method_routine<ReadBlockRoutine>(reader, "ReadBlock() as Integer", Kind::Integer, {});
         size_t delivered = 0;
         for (PluginInteger n; (n = readBlock(reader.get())) > 0;)
             delivered += static_cast<size_t>(n);

@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_host.h"
-#include "corpus.h"
+#include "sample_data.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ const std::vector<plughost::String> &items()
     static const std::vector<plughost::String> strings = [] {
         std::vector<plughost::String> made;
         made.reserve(kItems);
-        for (const std::string &s : bench::random_strings(kItems))
+        for (const std::string &s : random_strings(kItems))
             made.push_back(plughost::host().string(s));
         return made;
     }();
@@ -54,7 +54,7 @@ const char *const kPatternNames[] = {"random", "sorted", "reversed", "all_equal"
 
 bool ascending(HostString a, HostString b)
 {
-    static const auto compare = bench::host_service<CompareService>("StringStrCompare");
+    static const auto compare = service<CompareService>("StringStrCompare");
     return compare(a, b, 1) < 0;
 }
 
@@ -92,10 +92,8 @@ std::vector<HostString> arrangement(Pattern pattern)
 
 struct Array {
     plughost::Object object = plughost::host().create("StringArray", "Constructor()");
-    AppendRoutine append = bench::method_routine<AppendRoutine>(object, "Append(item as String)", Kind::None,
-                                                                 {Kind::String});
-    SortRoutine sort = bench::method_routine<SortRoutine>(object, "Sort(ascending as Boolean)", Kind::None,
-                                                           {Kind::Boolean});
+    AppendRoutine append = method_routine<AppendRoutine>(object, "Append(item as String)", Kind::None, {Kind::String});
+    SortRoutine sort = method_routine<SortRoutine>(object, "Sort(ascending as Boolean)", Kind::None, {Kind::Boolean});
     void fill(const std::vector<HostString> &order)
     {
         for (HostString s : order)
@@ -122,8 +120,8 @@ void BM_Append_StringArray(benchmark::State &state)
 // What any array of host strings must do: keep the handle and take a reference.
 void BM_Append_Vector(benchmark::State &state)
 {
-    static const auto lock = bench::host_service<LockService>("REALLockString");
-    static const auto unlock = bench::host_service<LockService>("REALUnlockString");
+    static const auto lock = service<LockService>("REALLockString");
+    static const auto unlock = service<LockService>("REALUnlockString");
     const std::vector<HostString> order = arrangement(Random);
     for (auto _ : state) {
         std::vector<HostString> kept;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "host.h"
+#include "plugin_kit.h"
 
 [[noreturn]] void fuzz_fail(const std::string &what);
 
@@ -15,9 +16,6 @@ inline void require(bool ok, const char *what)
     if (!ok)
         fuzz_fail(what);
 }
-
-// Loads this build's plug-in by name once per process.
-void load_plugin(const char *name);
 
 // Every host reference an input took has been given back.
 void require_balanced();

@@ -275,7 +275,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    load_plugin("KpZStream");
+    load_plugin_once("KpZStream");
     {
         FuzzInput in(data, size);
         Script script(in, make_source(in));

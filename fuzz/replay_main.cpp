@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -29,12 +28,6 @@ std::vector<std::filesystem::path> corpus_files(const char *folder)
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
-}
-
-std::string contents(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -61,7 +54,7 @@ int main(int argc, char **argv)
             return 2;
         }
         for (const auto &file : files) {
-            std::string input = contents(file);
+            std::string input = read_file(file.string());
             try {
                 LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.data()), input.size());
                 ++passed;

@@ -289,7 +289,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    load_plugin("KpStringArray");
+    load_plugin_once("KpStringArray");
     {
         FuzzInput in(data, size);
         Script(in).run();

@@ -3,13 +3,11 @@
 set(KP_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(KP_FUZZ_TARGETS string_array sort read read_file write)
 
-# The fuzz build has no test programs, so the tests' zlib helpers are built here too.
+include(${CMAKE_SOURCE_DIR}/tests/support/kit.cmake)
 add_library(kp_fuzz_support STATIC ${KP_FUZZ_DIR}/fuzz_check.cpp ${KP_FUZZ_DIR}/array_checks.cpp
-            ${KP_FUZZ_DIR}/read_source.cpp ${KP_FUZZ_DIR}/temp_file.cpp ${CMAKE_SOURCE_DIR}/tests/support/zlib_data.cpp)
-target_include_directories(kp_fuzz_support PUBLIC ${KP_FUZZ_DIR} ${CMAKE_SOURCE_DIR}/tests/support
-                           ${CMAKE_SOURCE_DIR}/stringarray)
-target_compile_definitions(kp_fuzz_support PUBLIC ZLIB_CONST)
-target_link_libraries(kp_fuzz_support PUBLIC plughost_lib ${KP_ZLIB_STATIC})
+            ${KP_FUZZ_DIR}/read_source.cpp ${KP_FUZZ_DIR}/temp_file.cpp)
+target_include_directories(kp_fuzz_support PUBLIC ${KP_FUZZ_DIR} ${CMAKE_SOURCE_DIR}/stringarray)
+target_link_libraries(kp_fuzz_support PUBLIC kp_kit)
 
 # kp_add_fuzz_program(PROGRAM TARGET MAIN-SOURCE): TARGET's LLVMFuzzerTestOneInput
 # linked with a main (libFuzzer's or the replay's), the failure routine included.

@@ -1,8 +1,6 @@
 #include "temp_file.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #ifdef _WIN32
@@ -14,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "files.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -53,13 +52,7 @@ TempFile::~TempFile()
 void TempFile::write(const std::string &bytes) const
 {
     require(bytes.size() <= kMaxBytes, "a target made more bytes for a file than a file may hold");
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    require(static_cast<bool>(out.flush()), "the temporary file could not be written");
-}
-
-std::string TempFile::read() const
-{
-    std::ifstream in(path_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    write_file(path_, bytes);
+    std::error_code error;
+    require(std::filesystem::file_size(path_, error) == bytes.size() && !error, "the temporary file could not be written");
 }

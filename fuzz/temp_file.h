@@ -21,7 +21,6 @@ public:
 
     const std::string &path() const { return path_; }
     void write(const std::string &bytes) const; // replaces the contents
-    std::string read() const;                   // empty when there is no file
 
 private:
     std::string path_;

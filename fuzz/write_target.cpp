@@ -10,6 +10,7 @@
 #include <string>
 
 #include "channels.h"
+#include "files.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "temp_file.h"
@@ -111,7 +112,7 @@ private:
     std::string sink_data() const
     {
         if (file_)
-            return file_->read();
+            return read_file(file_->path());
         if (auto *b = sink_.as<BinaryStream>())
             return b->data;
         return sink_.as<ScriptedWriter>()->data;
@@ -302,7 +303,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    load_plugin("KpZStream");
+    load_plugin_once("KpZStream");
     {
         FuzzInput in(data, size);
         Script script(in);

@@ -3,45 +3,35 @@
 #include "host_services.h"
 #include "string_array.h"
 
-static MethodDescription stringArrayMethods[] = {
-    {record_routine(sa_construct), nullptr, "Constructor()", kDescriptionFlags},
-    {record_routine(sa_construct_with_grow_rate), nullptr, "Constructor(growRate as Integer)", kDescriptionFlags},
-    {record_routine(sa_append), nullptr, "Append(item as String)", kDescriptionFlags},
-    {record_routine(sa_insert), nullptr, "Insert(where as Integer,item as String)", kDescriptionFlags},
-    {record_routine(sa_remove), nullptr, "Remove(where as Integer)", kDescriptionFlags},
-    {record_routine(sa_remove_run), nullptr, "Remove(where as Integer,count as Integer)", kDescriptionFlags},
-    {record_routine(sa_resize), nullptr, "Resize(newCount as Integer)", kDescriptionFlags},
-    {record_routine(sa_swap), nullptr, "Swap(elementA as Integer,elementB as Integer)", kDescriptionFlags},
-    {record_routine(sa_item), record_routine(sa_set_item), "Item(n as Integer) as String", kDescriptionFlags},
-    {record_routine(sa_sort), nullptr, "Sort(ascending as Boolean)", kDescriptionFlags},
-    {record_routine(sa_has_next), nullptr, "HasNext() as Boolean", kDescriptionFlags},
-    {record_routine(sa_get_next), nullptr, "GetNext() as String", kDescriptionFlags},
-    {record_routine(sa_move_first), nullptr, "MoveFirst()", kDescriptionFlags},
-    {record_routine(sa_add_items), nullptr, "AddItems(iter as IStringIterator)", kDescriptionFlags},
-    {record_routine(sa_count), nullptr, "Count() as Integer", kDescriptionFlags},
-    {record_routine(sa_peek_next), nullptr, "PeekNext() as String", kDescriptionFlags},
+static const MethodDescription stringArrayMethods[] = {
+    method_record(sa_construct, "Constructor()"),
+    method_record(sa_construct_with_grow_rate, "Constructor(growRate as Integer)"),
+    method_record(sa_append, "Append(item as String)"),
+    method_record(sa_insert, "Insert(where as Integer,item as String)"),
+    method_record(sa_remove, "Remove(where as Integer)"),
+    method_record(sa_remove_run, "Remove(where as Integer,count as Integer)"),
+    method_record(sa_resize, "Resize(newCount as Integer)"),
+    method_record(sa_swap, "Swap(elementA as Integer,elementB as Integer)"),
+    assignable_method_record(sa_item, sa_set_item, "Item(n as Integer) as String"),
+    method_record(sa_sort, "Sort(ascending as Boolean)"),
+    method_record(sa_has_next, "HasNext() as Boolean"),
+    method_record(sa_get_next, "GetNext() as String"),
+    method_record(sa_move_first, "MoveFirst()"),
+    method_record(sa_add_items, "AddItems(iter as IStringIterator)"),
+    method_record(sa_count, "Count() as Integer"),
+    method_record(sa_peek_next, "PeekNext() as String"),
 };
 
 // Writable: the host stores the instance offset here, and the entry point sets the
 // flags and, for older hosts, swaps in the short method table.
-ClassDescription stringArrayClass = {
-    .version = kClassDescriptionVersion,
+constinit ClassDescription stringArrayClass = class_record({
     .className = "StringArray",
-    .reserved2 = 0,
     .instanceSize = sizeof(StringArrayData),
-    .instanceOffset = 0,
     .constructor = sa_init,
     .destructor = sa_destroy,
-    .properties = nullptr,
-    .propertyCount = 0,
     .methods = stringArrayMethods,
-    .methodCount = sizeof stringArrayMethods / sizeof stringArrayMethods[0],
-    .reserved11 = {},
     .interfaces = "IStringIterator",
-    .reserved16 = {},
-    .flags = 0,
-    .reserved21 = {},
-};
+});
 
 // The string services are looked up before the version test, so they are in place
 // even in a host too old to register the class.

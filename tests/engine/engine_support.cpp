@@ -1,7 +1,6 @@
 #include "engine_support.h"
 
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "host_services.h"
@@ -62,50 +61,6 @@ Stream EngineTest::open_writer(const plughost::Object &writer, const char *mode,
 {
     PluginRoutine write = GetInterfaceRoutine(writer.get(), "IStreamWriter", "Write");
     return Stream(cs_open("", mode, writer.get(), nullptr, nullptr, write, framing));
-}
-
-std::string sample_text(size_t size)
-{
-    static const char words[] = "the quick brown fox jumps over the lazy dog 0123456789\n";
-    std::string text;
-    text.reserve(size);
-    for (size_t i = 0; text.size() < size; ++i)
-        text += words[(i * 7 + i / 13) % (sizeof words - 1)];
-    return text;
-}
-
-std::string sample_random(size_t size)
-{
-    std::mt19937 generator(12345);
-    std::string bytes(size, '\0');
-    for (char &c : bytes)
-        c = static_cast<char>(generator() & 0xff);
-    return bytes;
-}
-
-std::string Member::header() const
-{
-    std::string h = {'\x1f', '\x8b', static_cast<char>(method), static_cast<char>(flags), 1, 2, 3, 4, 0, 3};
-    if (flags & 0x04) {
-        h += static_cast<char>(extra.size() & 0xff);
-        h += static_cast<char>(extra.size() >> 8);
-        h += extra;
-    }
-    if (flags & 0x08)
-        h += name + '\0';
-    if (flags & 0x10)
-        h += comment + '\0';
-    if (flags & 0x02)
-        h += "\x12\x34"; // not verified by readers that skip it
-    return h;
-}
-
-std::string Member::bytes() const
-{
-    std::string out = header() + raw_deflate(data);
-    put_u32le(out, crc_of(data) ^ crcXor);
-    put_u32le(out, static_cast<uint32_t>(data.size()) ^ sizeXor);
-    return out;
 }
 
 ReadOutcome read_all(CompressedStream *stream, uint32_t piece)

@@ -1,5 +1,5 @@
-// What the engine tests share: the engine bound to plughost's services, sample
-// data and hand-made gzip members, files, channel objects, and reading a stream dry.
+// What the engine tests share: the engine bound to plughost's services, files,
+// channel objects, and reading a stream dry.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "compressed_stream.h"
 #include "host_fixture.h"
 #include "files.h"
+#include "sample_data.h"
 #include "zlib_data.h"
 
 // A stream that is destroyed unless the test closes it (cs_close(s.release(), ...)).
@@ -35,26 +36,6 @@ protected:
 private:
     std::string folder_;
 };
-
-// ---- Data ---------------------------------------------------------------------
-
-std::string sample_text(size_t size);    // compressible
-std::string sample_random(size_t size);  // incompressible, fixed seed
-
-// A gzip member put together by hand around raw deflate data.
-struct Member {
-    std::string data;
-    int method = 8;
-    int flags = 0;               // FTEXT 0x01, FHCRC 0x02, FEXTRA 0x04, FNAME 0x08, FCOMMENT 0x10
-    std::string extra = std::string("ex\0tra", 6);
-    std::string name = "name.txt";
-    std::string comment = "a comment";
-    uint32_t crcXor = 0;         // corrupts the trailer's CRC-32
-    uint32_t sizeXor = 0;        // corrupts the trailer's size
-    std::string bytes() const;
-    std::string header() const;
-};
-constexpr int kAllOptionalFields = 0x1f;
 
 // ---- Reading a stream dry ---------------------------------------------------------
 

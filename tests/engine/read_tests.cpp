@@ -18,7 +18,7 @@ const std::string kText = "plain text, not gzip at all\n" + sample_text(20000);
 
 std::string member(const std::string &data, int flags = 0)
 {
-    Member m;
+    GzipMember m;
     m.data = data;
     m.flags = flags;
     return m.bytes();
@@ -37,20 +37,20 @@ struct ReadCase {
 
 std::vector<ReadCase> read_cases()
 {
-    Member wrongCrc{kFirst};
+    GzipMember wrongCrc{kFirst};
     wrongCrc.crcXor = 1;
-    Member wrongCrcSecond{kSecond};
+    GzipMember wrongCrcSecond{kSecond};
     wrongCrcSecond.crcXor = 0x80000000u;
-    Member wrongSize{kFirst};
+    GzipMember wrongSize{kFirst};
     wrongSize.sizeXor = 77;
-    Member badMethod{kFirst};
+    GzipMember badMethod{kFirst};
     badMethod.method = 7;
-    Member reservedFlag{kFirst};
+    GzipMember reservedFlag{kFirst};
     reservedFlag.flags = 0x20;
-    Member named{kFirst};
+    GzipMember named{kFirst};
     named.flags = 0x08;
     const std::string one = member(kFirst);
-    const std::string headerLength = Member{}.header();
+    const std::string headerLength = GzipMember{}.header();
 
     return {
         {"Empty", "", "", Z_STREAM_END, true},
@@ -151,7 +151,7 @@ TEST_F(ReadingTest, OpenReadsTheFirstBlockAndConsumesTheHeader)
     auto *script = reader.as<ScriptedReader>();
     EXPECT_EQ(script->calls, (std::vector<std::string>{"Read", "LastError"}));
     EXPECT_EQ(script->readCounts, (std::vector<int32_t>{16384}));
-    Member plain;
+    GzipMember plain;
     plain.flags = kAllOptionalFields;
     EXPECT_EQ(stream->startOffset, static_cast<int32_t>(plain.header().size()));
     EXPECT_EQ(stream->passThrough, 0);
@@ -169,7 +169,7 @@ TEST_F(ReadingTest, StartOffsetIsTheHeaderLengthOrZeroForText)
 
     Object reader = host.make<ScriptedReader>(member(kSecond, kAllOptionalFields));
     reader.as<ScriptedReader>()->blockSizes = {3};
-    Member fields;
+    GzipMember fields;
     fields.flags = kAllOptionalFields;
     EXPECT_EQ(open_reader(reader)->startOffset, static_cast<int32_t>(fields.header().size()));
 }

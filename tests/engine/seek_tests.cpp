@@ -16,7 +16,7 @@ const std::string kText = "not gzip: " + sample_text(30000);
 
 std::string member(const std::string &data)
 {
-    Member m;
+    GzipMember m;
     m.data = data;
     return m.bytes();
 }
@@ -90,7 +90,7 @@ TEST_F(SeekTest, ImpossibleSeeksAnswerMinusOne)
 
 TEST_F(SeekTest, AStreamWithADataErrorDoesNotMove)
 {
-    Member corrupt;
+    GzipMember corrupt;
     corrupt.data = kData;
     corrupt.crcXor = 1;
     Stream stream = open_content(corrupt.bytes());

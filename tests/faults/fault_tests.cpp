@@ -7,8 +7,9 @@
 #include <string>
 
 #include "files.h"
-#include "zlib_data.h"
 #include "host_fixture.h"
+#include "sample_data.h"
+#include "zlib_data.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -20,18 +21,6 @@ using namespace plughost;
 namespace {
 
 constexpr int32_t kZErrno = -1;
-
-// Bytes that deflate cannot shrink, so their gzip member takes several refills.
-std::string incompressible(size_t size)
-{
-    std::string s(size, '\0');
-    uint32_t x = 12345;
-    for (char &c : s) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return s;
-}
 
 struct ReadOutcome {
     std::string data;
@@ -98,7 +87,7 @@ protected:
 
 TEST_F(Faults, ReaderFailingAtEachRefillInTurnEndsWithTheChannelError)
 {
-    const std::string data = incompressible(50000);
+    const std::string data = sample_random(50000);
     const std::string member = gzip_member(data, 6, 0);
 
     int refills = 0;
@@ -124,7 +113,7 @@ TEST_F(Faults, ReaderFailingAtEachRefillInTurnEndsWithTheChannelError)
 
 TEST_F(Faults, ReaderAnsweringOneByteAtATimeDeliversEverything)
 {
-    const std::string data = incompressible(3000) + std::string(20000, 'a');
+    const std::string data = sample_random(3000) + std::string(20000, 'a');
     struct Case {
         const char *name;
         std::string input;
@@ -149,7 +138,7 @@ TEST_F(Faults, ReaderAnsweringOneByteAtATimeDeliversEverything)
 
 TEST_F(Faults, ReaderAnsweringMoreThanAskedIsAChannelError)
 {
-    const std::string data = incompressible(40000);
+    const std::string data = sample_random(40000);
     const std::string member = gzip_member(data, 6, 0);
     for (int k = 1; k <= 3; ++k) {
         for (int32_t by : {1, 1000}) {
@@ -178,7 +167,7 @@ TEST_F(Faults, FullDeviceFailsAtFlushAndAtClose)
     } cases[] = {
         {"nothing written", "", 0},
         {"buffered until Close", "a little text", 0},
-        {"full blocks during Write", incompressible(100000), 1},
+        {"full blocks during Write", sample_random(100000), 1},
     };
     for (const Case &c : cases) {
         Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item("/dev/full"));
@@ -202,7 +191,7 @@ TEST_F(Faults, FullDeviceWithoutCloseStillFinishesInTheDestructor)
     GTEST_SKIP() << "no full device on Windows";
 #else
     Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item("/dev/full"));
-    w.call("Write(data as String)", host.string(incompressible(70000)));
+    w.call("Write(data as String)", host.string(sample_random(70000)));
     w = Object(); // host references are checked by the fixture
 #endif
 }
@@ -288,7 +277,7 @@ TEST_F(Faults, WriterObjectWhoseBlocksTheHostCannotMakeReportsTheLoss)
     ASSERT_EQ(sink.as<ScriptedWriter>()->data.size(), 10u) << "the header";
     host.failBuildString = [](int32_t) { return true; };
     w.call("Write(data as String)", String()); // nil: nothing to do
-    const std::string data = incompressible(60000);
+    const std::string data = sample_random(60000);
     host.failBuildString = nullptr;
     String s = host.string(data);
     host.failBuildString = [](int32_t length) { return length > 4; };
@@ -353,7 +342,7 @@ TEST_F(Faults, MemoryBlockWithoutProperBytesOrSizeTransfersNothing)
 
 TEST_F(Faults, ReaderDestroyedWithoutCloseInEveryState)
 {
-    const std::string data = incompressible(40000);
+    const std::string data = sample_random(40000);
     const std::string member = gzip_member(data, 6, 0);
     enum State { Fresh, MidRead, AtEnd, AfterError, AfterClose, FailedOpen };
     for (State state : {Fresh, MidRead, AtEnd, AfterError, AfterClose, FailedOpen}) {
@@ -386,7 +375,7 @@ TEST_F(Faults, WriterDestroyedWithoutCloseInEveryStateFinishesItsMember)
         Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
         std::string expected;
         if (state != Fresh) {
-            expected = state == AfterBlocks ? incompressible(50000) : "some text";
+            expected = state == AfterBlocks ? sample_random(50000) : "some text";
             w.call("Write(data as String)", host.string(expected));
         }
         if (state == AfterSeek) {

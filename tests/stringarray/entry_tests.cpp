@@ -1,5 +1,6 @@
 // KpStringArray's entry point: the services it asks for and in what order, what
 // hosts of each version receive, and the record as the host reads it.
+#include "host_versions.h"
 #include "string_array_fixture.h"
 
 #include <cstring>
@@ -84,25 +85,9 @@ using StringArrayEntry = HostTest;
 
 TEST_F(StringArrayEntry, EachHostVersionGetsWhatItCanRead)
 {
-    struct Case {
-        const char *name;
-        std::optional<double> version; // none: the host lacks REALGetRBVersion
-        bool registers;
-        bool shortTable;
-    } cases[] = {
-        {"5.4", 5.4, false, false},
-        {"no version service", std::nullopt, false, false},
-        {"5.5", 5.5, true, true},
-        {"5.8", 5.8, true, true},
-        {"5.9", 5.9, true, false},
-        {"current", Host::kDefaultVersion, true, false},
-    };
-    for (const Case &c : cases) {
+    for (const HostVersion &c : host_versions()) {
         host.reset();
-        if (c.version)
-            host.set_version(*c.version);
-        else
-            host.remove_version_service();
+        present_version(host, c);
         size_t classesBefore = host.classes().size();
 
         Plugin &plugin = load_fresh_plugin("KpStringArray");
@@ -110,19 +95,19 @@ TEST_F(StringArrayEntry, EachHostVersionGetsWhatItCanRead)
         std::vector<std::string> lookups = kEntryLookups;
         if (c.registers)
             lookups.push_back("PluginRegisterClass");
-        EXPECT_EQ(host.resolver_log(), lookups) << c.name;
-        EXPECT_EQ(host.registered_versions(), std::vector<int32_t>{9}) << c.name;
-        ASSERT_EQ(host.classes().size(), classesBefore + (c.registers ? 1 : 0)) << c.name;
+        EXPECT_EQ(host.resolver_log(), lookups) << c.label;
+        EXPECT_EQ(host.registered_versions(), std::vector<int32_t>{9}) << c.label;
+        ASSERT_EQ(host.classes().size(), classesBefore + (c.registers ? 1 : 0)) << c.label;
         if (c.registers) {
-            expect_record(host.classes().back(), c.shortTable, c.name);
+            expect_record(host.classes().back(), c.shortMethods, c.label);
             Object a = host.create("StringArray", "Constructor()");
             a.call("Append(item as String)", host.string("x"));
             a.assign("Item(n as Integer) as String", host.string("y"), 0);
-            EXPECT_EQ(a.call<int32_t>("Count() as Integer"), 1) << c.name;
-            EXPECT_EQ(a.call<String>("Item(n as Integer) as String", 0).str(), "y") << c.name;
+            EXPECT_EQ(a.call<int32_t>("Count() as Integer"), 1) << c.label;
+            EXPECT_EQ(a.call<String>("Item(n as Integer) as String", 0).str(), "y") << c.label;
         }
         host.unload(plugin);
-        EXPECT_TRUE(host.balanced()) << c.name << ": " << host.report();
+        EXPECT_TRUE(host.balanced()) << c.label << ": " << host.report();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "channels.h"
 #include "host.h"
+#include "plugin_kit.h"
 
 class HostTest : public ::testing::Test {
 protected:
@@ -17,16 +18,3 @@ protected:
 
     plughost::Host &host = plughost::host();
 };
-
-// A host service as a plug-in gets it from the resolver.
-template <class Service>
-Service service(const char *name)
-{
-    return reinterpret_cast<Service>(plughost::resolver()(name));
-}
-
-// Loads this build's plug-in by name ("KpZStream", "KpStringArray") once per program.
-void load_plugin_once(const std::string &name);
-
-// A fresh copy of the plug-in, with static data of its own, for entry-point tests.
-plughost::Plugin &load_fresh_plugin(const std::string &name);

@@ -70,24 +70,37 @@ bool raw_inflate(const std::string &input, std::string *data)
     return inflate_one(input, 0, -15, data) == static_cast<long>(input.size());
 }
 
+std::string GzipMember::header() const
+{
+    std::string h = {'\x1f', '\x8b', static_cast<char>(method), static_cast<char>(flags), 1, 2, 3, 4, 0, 3};
+    if (flags & 0x04) {
+        h += static_cast<char>(extra.size() & 0xff);
+        h += static_cast<char>(extra.size() >> 8);
+        h += extra;
+    }
+    if (flags & 0x08)
+        h += name + '\0';
+    if (flags & 0x10)
+        h += comment + '\0';
+    if (flags & 0x02) { // the low 16 bits of the CRC-32 of the header so far
+        const uint32_t headerCrc = crc_of(h);
+        h += static_cast<char>(headerCrc & 0xff);
+        h += static_cast<char>((headerCrc >> 8) & 0xff);
+    }
+    return h;
+}
+
+std::string GzipMember::bytes() const
+{
+    std::string out = header() + raw_deflate(data, level);
+    put_u32le(out, crc_of(data) ^ crcXor);
+    put_u32le(out, static_cast<uint32_t>(data.size()) ^ sizeXor);
+    return out;
+}
+
 std::string gzip_member(const std::string &data, int level, int flags)
 {
-    std::string out = {'\x1f', '\x8b', 8, static_cast<char>(flags), 0, 0, 0, 0, 0, 3};
-    if (flags & 0x04)
-        out += std::string("\x04\x00xtra", 6);
-    if (flags & 0x08)
-        out += std::string("name", 5);
-    if (flags & 0x10)
-        out += std::string("comment", 8);
-    if (flags & 0x02) { // the low 16 bits of the CRC-32 of the header so far
-        const uint32_t headerCrc = crc_of(out);
-        out += static_cast<char>(headerCrc & 0xff);
-        out += static_cast<char>((headerCrc >> 8) & 0xff);
-    }
-    out += raw_deflate(data, level);
-    put_u32le(out, crc_of(data));
-    put_u32le(out, static_cast<uint32_t>(data.size()));
-    return out;
+    return GzipMember{.data = data, .level = level, .flags = flags}.bytes();
 }
 
 bool gunzip_members(const std::string &input, std::string *data, int *members)

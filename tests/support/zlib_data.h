@@ -1,5 +1,6 @@
 // Gzip and deflate data made and checked with zlib directly, independently of the
-// plug-in: what the tests and fuzz targets hold its output and input against.
+// plug-in: what the tests, fuzz targets and benchmarks hold its output and input
+// against.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,26 @@ std::string raw_deflate(const std::string &data, int level = 6);
 // complete deflate stream. On false *data holds what inflated before the stop.
 bool raw_inflate(const std::string &input, std::string *data);
 
-// One gzip member around `data`, deflated at `level`; `flags` adds the optional
-// header fields (0x02 header CRC, 0x04 extra, 0x08 name, 0x10 comment).
+// A gzip member put together field by field around the deflate data of `data`:
+// every optional header field the flags ask for, and a trailer that can be made
+// wrong on purpose.
+struct GzipMember {
+    std::string data;
+    int level = 6;  // deflate level
+    int method = 8; // 8 is deflate, the only method readers take
+    int flags = 0;  // FTEXT 0x01, FHCRC 0x02, FEXTRA 0x04, FNAME 0x08, FCOMMENT 0x10
+    std::string extra = std::string("ex\0tra", 6);
+    std::string name = "name.txt";
+    std::string comment = "a comment";
+    uint32_t crcXor = 0;        // corrupts the trailer's CRC-32
+    uint32_t sizeXor = 0;       // corrupts the trailer's size
+    std::string header() const; // with the true header CRC when FHCRC is set
+    std::string bytes() const;
+};
+constexpr int kAllOptionalFields = 0x1f;
+
+// One intact gzip member around `data`, deflated at `level`, with the optional
+// header fields `flags` asks for.
 std::string gzip_member(const std::string &data, int level = 6, int flags = 0);
 
 // Decodes one gzip member or several in a row into *data, with zlib's own gzip

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host_versions.h"
 #include "plugin_object.h"
 #include "zstream_data.h"
 #include "zstream_support.h"
@@ -163,23 +164,10 @@ TEST_F(ZStreamRegistration, TheClassesShareOneSetOfEntriesAndHandlers)
 
 TEST_F(ZStreamRegistration, EntryAsksForServicesByHostVersion)
 {
-    struct Case {
-        const char *label;
-        double version; // negative: the host has no REALGetRBVersion
-        bool registers;
-        bool shortMethods;
-    } cases[] = {
-        {"5.4", 5.4, false, false}, {"no version service", -1, false, false},
-        {"5.5", 5.5, true, true},   {"5.8", 5.8, true, true},
-        {"5.9", 5.9, true, false},
-    };
-    for (const Case &c : cases) {
+    for (const HostVersion &c : host_versions()) {
         SCOPED_TRACE(c.label);
         host.reset();
-        if (c.version < 0)
-            host.remove_version_service();
-        else
-            host.set_version(c.version);
+        present_version(host, c);
         const size_t before = host.classes().size();
         Plugin &plugin = load_fresh_plugin("KpZStream");
         EXPECT_EQ(host.registered_versions(), std::vector<int32_t>{9});
@@ -196,8 +184,8 @@ TEST_F(ZStreamRegistration, EntryAsksForServicesByHostVersion)
             }
         }
         host.unload(plugin);
+        EXPECT_TRUE(host.balanced()) << host.report();
     }
-    host.reset();
 }
 
 TEST_F(ZStreamRegistration, ChannelServicesAreLookedUpAtFirstUse)

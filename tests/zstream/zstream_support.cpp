@@ -46,23 +46,6 @@ TempPath::~TempPath()
     fs::remove(path_, ignored);
 }
 
-std::string sample_text(size_t size)
-{
-    static const char *const words[] = {"stream ", "block ", "member ", "deflate ", "trailer\n",
-                                        "header ", "window ", "buffer ", "zero ",   "count, "};
-    std::string text;
-    text.reserve(size + 16);
-    uint32_t state = 12345;
-    while (text.size() < size) {
-        state = state * 1103515245u + 12345u;
-        text += words[(state >> 16) % 10];
-        if ((state & 0xff) == 7)
-            text += std::to_string(state);
-    }
-    text.resize(size);
-    return text;
-}
-
 bool have_program(const char *program)
 {
 #if defined(_WIN32)

@@ -7,6 +7,7 @@
 
 #include "host_fixture.h"
 #include "files.h"
+#include "sample_data.h"
 #include "zlib_data.h"
 
 // Declarations that several of the stream classes share.
@@ -37,10 +38,6 @@ public:
 private:
     std::string path_;
 };
-
-
-// Data.
-std::string sample_text(size_t size); // compressible, deterministic
 
 // True when `program` can be run from the shell (for gzip -t, pigz).
 bool have_program(const char *program);

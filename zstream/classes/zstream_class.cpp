@@ -14,40 +14,31 @@ static void construct_over_channels(HostObject object, PluginBoolean write, Host
             WriteLookup::ByInterface, true);
 }
 
-static MethodDescription zstreamMethods[] = {
-    {record_routine(construct_over_file), nullptr, "Constructor(f as FolderItem,write as Boolean)", kDescriptionFlags},
-    {record_routine(construct_over_channels), nullptr,
-     "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)", kDescriptionFlags},
-    {record_routine(zs_write), nullptr, "Write(data as String)", kDescriptionFlags},
-    {record_routine(zs_read), nullptr, "Read(count as Integer) as String", kDescriptionFlags},
-    {record_routine(zs_close), nullptr, "Close", kDescriptionFlags},
-    {record_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
-    {record_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
-    {record_routine(zs_eof), nullptr, "EOF() as Boolean", kDescriptionFlags},
+static const MethodDescription zstreamMethods[] = {
+    method_record(construct_over_file, "Constructor(f as FolderItem,write as Boolean)"),
+    method_record(construct_over_channels,
+                  "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)"),
+    method_record(zs_write, "Write(data as String)"),
+    method_record(zs_read, "Read(count as Integer) as String"),
+    method_record(zs_close, "Close"),
+    method_record(zs_seek, "Seek(offset as Integer,relative as Boolean)"),
+    method_record(zs_last_error, "LastError() as Integer"),
+    method_record(zs_eof, "EOF() as Boolean"),
 };
 
-static PropertyDescription zstreamProperties[] = {
-    {0, "ErrorValue", "Integer", kDescriptionFlags, record_routine(zs_last_error), nullptr, {}},
-    {0, "Position", "Integer", kDescriptionFlags, record_routine(zs_position), nullptr, {}},
+static const PropertyDescription zstreamProperties[] = {
+    property_record("ErrorValue", "Integer", zs_last_error),
+    property_record("Position", "Integer", zs_position),
 };
 
 // Writable: the host stores the instance offset here, and the entry point sets the
 // flags and, for older hosts, swaps in the short method table.
-ClassDescription zstreamClass = {
-    .version = kClassDescriptionVersion,
+constinit ClassDescription zstreamClass = class_record({
     .className = "ZStream",
-    .reserved2 = 0,
     .instanceSize = sizeof(ZStreamData),
-    .instanceOffset = 0,
     .constructor = zs_init,
     .destructor = zs_destroy,
     .properties = zstreamProperties,
-    .propertyCount = sizeof zstreamProperties / sizeof zstreamProperties[0],
     .methods = zstreamMethods,
-    .methodCount = sizeof zstreamMethods / sizeof zstreamMethods[0],
-    .reserved11 = {},
     .interfaces = "IStreamWriter,IStreamReader",
-    .reserved16 = {},
-    .flags = 0,
-    .reserved21 = {},
-};
+});

@@ -28,44 +28,34 @@ static void construct_from_reader_with_buffer(HostObject object, HostObject read
     open_reader(object, nullptr, reader, buffer);
 }
 
-static MethodDescription readerMethods[] = {
-    {record_routine(construct_from_file), nullptr, "Constructor(src as FolderItem)", kDescriptionFlags},
-    {record_routine(construct_from_reader), nullptr, "Constructor(reader as IBinaryStreamReader)", kDescriptionFlags},
-    {record_routine(construct_from_file_with_buffer), nullptr, "Constructor(src as FolderItem,buffer as MemoryBlock)",
-     kDescriptionFlags},
-    {record_routine(construct_from_reader_with_buffer), nullptr,
-     "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)", kDescriptionFlags},
-    {record_routine(zs_read), nullptr, "Read(count as Integer) as String", kDescriptionFlags},
-    {record_routine(zs_close), nullptr, "Close", kDescriptionFlags},
-    {record_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
-    {record_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
-    {record_routine(zs_eof), nullptr, "EOF() as Boolean", kDescriptionFlags},
-    {record_routine(zs_read_block), nullptr, "ReadBlock() as Integer", kDescriptionFlags},
-    {record_routine(zs_bind), nullptr, "Bind(writer as IBlockWriter)", kDescriptionFlags},
-    {record_routine(zs_process_bound_block), nullptr, "ProcessBoundBlock()", kDescriptionFlags},
+static const MethodDescription readerMethods[] = {
+    method_record(construct_from_file, "Constructor(src as FolderItem)"),
+    method_record(construct_from_reader, "Constructor(reader as IBinaryStreamReader)"),
+    method_record(construct_from_file_with_buffer, "Constructor(src as FolderItem,buffer as MemoryBlock)"),
+    method_record(construct_from_reader_with_buffer,
+                  "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)"),
+    method_record(zs_read, "Read(count as Integer) as String"),
+    method_record(zs_close, "Close"),
+    method_record(zs_seek, "Seek(offset as Integer,relative as Boolean)"),
+    method_record(zs_last_error, "LastError() as Integer"),
+    method_record(zs_eof, "EOF() as Boolean"),
+    method_record(zs_read_block, "ReadBlock() as Integer"),
+    method_record(zs_bind, "Bind(writer as IBlockWriter)"),
+    method_record(zs_process_bound_block, "ProcessBoundBlock()"),
 };
 
-static PropertyDescription readerProperties[] = {
-    {0, "Position", "Integer", kDescriptionFlags, record_routine(zs_position), nullptr, {}},
-    {0, "Buffer", "MemoryBlock", kDescriptionFlags, record_routine(zs_buffer), record_routine(zs_set_buffer), {}},
+static const PropertyDescription readerProperties[] = {
+    property_record("Position", "Integer", zs_position),
+    property_record("Buffer", "MemoryBlock", zs_buffer, zs_set_buffer),
 };
 
 // Writable, like every class record: the host and the entry point write into it.
-ClassDescription zstreamReaderClass = {
-    .version = kClassDescriptionVersion,
+constinit ClassDescription zstreamReaderClass = class_record({
     .className = "ZStreamReader",
-    .reserved2 = 0,
     .instanceSize = sizeof(ZStreamData),
-    .instanceOffset = 0,
     .constructor = zs_init,
     .destructor = zs_destroy,
     .properties = readerProperties,
-    .propertyCount = sizeof readerProperties / sizeof readerProperties[0],
     .methods = readerMethods,
-    .methodCount = sizeof readerMethods / sizeof readerMethods[0],
-    .reserved11 = {},
     .interfaces = "IBinaryStreamReader,IBlockReader",
-    .reserved16 = {},
-    .flags = 0,
-    .reserved21 = {},
-};
+});

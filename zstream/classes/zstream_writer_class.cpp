@@ -36,46 +36,34 @@ static void construct_to_binary_stream(HostObject object, HostObject writer, Plu
             includeGZHeader != 0);
 }
 
-static MethodDescription writerMethods[] = {
-    {record_routine(construct_to_file), nullptr, "Constructor(dst as FolderItem)", kDescriptionFlags},
-    {record_routine(construct_to_writer), nullptr, "Constructor(writer as IBinaryStreamWriter)", kDescriptionFlags},
-    {record_routine(construct_to_file_with_buffer), nullptr, "Constructor(dst as FolderItem,buffer as MemoryBlock)",
-     kDescriptionFlags},
-    {record_routine(construct_to_writer_with_buffer), nullptr,
-     "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", kDescriptionFlags},
-    {record_routine(construct_to_binary_stream), nullptr,
-     "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", kDescriptionFlags},
-    {record_routine(zs_write), nullptr, "Write(data as String)", kDescriptionFlags},
-    {record_routine(zs_close), nullptr, "Close", kDescriptionFlags},
-    {record_routine(zs_seek), nullptr, "Seek(offset as Integer,relative as Boolean)", kDescriptionFlags},
-    {record_routine(zs_last_error), nullptr, "LastError() as Integer", kDescriptionFlags},
-    {record_routine(zs_write_block), nullptr, "WriteBlock(count as Integer)", kDescriptionFlags},
+static const MethodDescription writerMethods[] = {
+    method_record(construct_to_file, "Constructor(dst as FolderItem)"),
+    method_record(construct_to_writer, "Constructor(writer as IBinaryStreamWriter)"),
+    method_record(construct_to_file_with_buffer, "Constructor(dst as FolderItem,buffer as MemoryBlock)"),
+    method_record(construct_to_writer_with_buffer, "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)"),
+    method_record(construct_to_binary_stream, "Constructor(writer as BinaryStream,includeGZHeader as Boolean)"),
+    method_record(zs_write, "Write(data as String)"),
+    method_record(zs_close, "Close"),
+    method_record(zs_seek, "Seek(offset as Integer,relative as Boolean)"),
+    method_record(zs_last_error, "LastError() as Integer"),
+    method_record(zs_write_block, "WriteBlock(count as Integer)"),
 };
 
-static PropertyDescription writerProperties[] = {
-    {0, "Position", "Integer", kDescriptionFlags, record_routine(zs_position), nullptr, {}},
-    {0, "Buffer", "MemoryBlock", kDescriptionFlags, record_routine(zs_buffer), record_routine(zs_set_buffer), {}},
-    {0, "CRC", "Integer", kDescriptionFlags, record_routine(zs_crc), nullptr, {}},
-    {0, "CompressedSize", "Integer", kDescriptionFlags, record_routine(zs_compressed_size), nullptr, {}},
-    {0, "UncompressedSize", "Integer", kDescriptionFlags, record_routine(zs_uncompressed_size), nullptr, {}},
+static const PropertyDescription writerProperties[] = {
+    property_record("Position", "Integer", zs_position),
+    property_record("Buffer", "MemoryBlock", zs_buffer, zs_set_buffer),
+    property_record("CRC", "Integer", zs_crc),
+    property_record("CompressedSize", "Integer", zs_compressed_size),
+    property_record("UncompressedSize", "Integer", zs_uncompressed_size),
 };
 
 // Writable, like every class record: the host and the entry point write into it.
-ClassDescription zstreamWriterClass = {
-    .version = kClassDescriptionVersion,
+constinit ClassDescription zstreamWriterClass = class_record({
     .className = "ZStreamWriter",
-    .reserved2 = 0,
     .instanceSize = sizeof(ZStreamData),
-    .instanceOffset = 0,
     .constructor = zs_init,
     .destructor = zs_destroy,
     .properties = writerProperties,
-    .propertyCount = sizeof writerProperties / sizeof writerProperties[0],
     .methods = writerMethods,
-    .methodCount = sizeof writerMethods / sizeof writerMethods[0],
-    .reserved11 = {},
     .interfaces = "IBinaryStreamWriter,IBlockWriter",
-    .reserved16 = {},
-    .flags = 0,
-    .reserved21 = {},
-};
+});

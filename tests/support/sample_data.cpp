@@ -1,9 +1,9 @@
-#include "corpus.h"
+#include "sample_data.h"
 
 #include <algorithm>
 #include <array>
 
-namespace bench {
+#include "zlib_data.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const std::array<std::string, kVocabulary> &vocabulary()
             "eeeeeeeeeeeetttttttttaaaaaaaaoooooooiiiiiiinnnnnnnsssssshhhhhhrrrrrrddddllllcccuuummmwwffggyyppbbvkjxqz";
         constexpr uint32_t kCount = sizeof kLetters - 1;
         std::array<std::string, kVocabulary> w;
-        Random r(0x5EED0001);
+        SplitMix64 r(0x5EED0001);
         for (size_t i = 0; i < kVocabulary; ++i) {
             uint32_t length = 2 + r.below(3) + (i > 32 ? r.below(4) : 0) + (i > 512 ? r.below(5) : 0);
             for (uint32_t k = 0; k < length; ++k)
@@ -28,12 +28,6 @@ const std::array<std::string, kVocabulary> &vocabulary()
         return w;
     }();
     return words;
-}
-
-void put_le32(std::string &out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>(v >> (8 * i)));
 }
 
 } // namespace
@@ -73,19 +67,19 @@ void CorpusGenerator::binary_record(std::string &out)
 {
     if (random_.below(64) == 0) {
         for (int i = 0; i < 512; ++i)
-            put_le32(out, static_cast<uint32_t>(random_.next()));
+            put_u32le(out, static_cast<uint32_t>(random_.next()));
         return;
     }
-    put_le32(out, ++counter_);
+    put_u32le(out, ++counter_);
     clock_ += random_.below(16);
-    put_le32(out, clock_);
+    put_u32le(out, clock_);
     level_ += static_cast<int32_t>(random_.below(201)) - 100;
-    put_le32(out, static_cast<uint32_t>(level_));
-    put_le32(out, 1u << random_.below(6));
+    put_u32le(out, static_cast<uint32_t>(level_));
+    put_u32le(out, 1u << random_.below(6));
     for (int i = 0; i < 16; ++i)
         out.push_back(static_cast<char>('A' + random_.below(8)));
-    put_le32(out, static_cast<uint32_t>(random_.next()));
-    put_le32(out, static_cast<uint32_t>(random_.next()));
+    put_u32le(out, static_cast<uint32_t>(random_.next()));
+    put_u32le(out, static_cast<uint32_t>(random_.next()));
     out.append(24, '\0');
 }
 
@@ -114,7 +108,7 @@ std::string make_corpus(CorpusKind kind, size_t bytes)
 
 std::vector<std::string> random_strings(size_t count)
 {
-    Random r(0x50A7ED);
+    SplitMix64 r(0x50A7ED);
     std::vector<std::string> strings(count);
     for (std::string &s : strings) {
         s.resize(8 + r.below(25));
@@ -135,4 +129,16 @@ bool corpus_kind_from_name(std::string_view name, CorpusKind &kind)
     return true;
 }
 
-} // namespace bench
+std::string sample_text(size_t size)
+{
+    return make_corpus(CorpusKind::Text, size);
+}
+
+std::string sample_random(size_t size)
+{
+    SplitMix64 r(0x12345);
+    std::string bytes(size, '\0');
+    for (char &c : bytes)
+        c = static_cast<char>(r.next() >> 56);
+    return bytes;
+}

@@ -1,6 +1,7 @@
-// Deterministic test data for the benchmarks: a text-like and a binary-like corpus,
-// the same bytes on every machine and every run (no library random engines, whose
-// distributions differ between implementations).
+// Deterministic sample data for tests, fuzz targets and benchmarks: a text-like and
+// a binary-like corpus, incompressible bytes and random strings, the same bytes on
+// every machine and every run (no library random engines, whose distributions
+// differ between implementations).
 #pragma once
 
 #include <cstddef>
@@ -9,12 +10,10 @@
 #include <string_view>
 #include <vector>
 
-namespace bench {
-
 // splitmix64: small, fast, and fully specified.
-class Random {
+class SplitMix64 {
 public:
-    explicit Random(uint64_t seed) : state_(seed) {}
+    explicit SplitMix64(uint64_t seed) : state_(seed) {}
     uint64_t next()
     {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -43,7 +42,7 @@ private:
     void binary_record(std::string &out);
 
     CorpusKind kind_;
-    Random random_;
+    SplitMix64 random_;
     std::string pending_; // generated but not yet handed out
     uint32_t counter_ = 0;
     uint32_t clock_ = 1700000000;
@@ -59,7 +58,8 @@ std::vector<std::string> random_strings(size_t count);
 // "text" or "binary"; false for any other name.
 bool corpus_kind_from_name(std::string_view name, CorpusKind &kind);
 
-// Size of each in-process corpus: 32 MiB.
-constexpr size_t kCorpusBytes = size_t{32} << 20;
+// The first `size` bytes of the text corpus: compressible.
+std::string sample_text(size_t size);
 
-} // namespace bench
+// `size` bytes that deflate cannot shrink.
+std::string sample_random(size_t size);
