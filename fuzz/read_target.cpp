@@ -16,7 +16,7 @@
 #include "channels.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "read_source.h"
+#include "read_shared.h"
 
 using namespace plughost;
 
@@ -89,15 +89,8 @@ private:
     // Delivered bytes must continue the expected data at the model's position.
     void delivered(const unsigned char *bytes, int32_t n)
     {
-        if (!tracking_ || n <= 0)
-            return;
-        require(position_ + static_cast<size_t>(n) <= source_.expected.size() || !source_.intact,
-                "more bytes delivered than the data holds");
-        if (source_.intact)
-            require(source_.expected.compare(position_, static_cast<size_t>(n),
-                                             reinterpret_cast<const char *>(bytes), static_cast<size_t>(n)) == 0,
-                    "delivered bytes differ from the data");
-        position_ += static_cast<size_t>(n);
+        if (tracking_)
+            require_continues(source_, position_, bytes, n);
     }
 
     void read(int32_t count)
@@ -199,24 +192,14 @@ private:
         }
         case 2: seek(); break;
         case 3: position(); break;
-        case 4:
-            if (!open_)
-                require(!stream_.call<bool>("EOF() as Boolean"), "EOF of a closed stream");
-            else
-                stream_.call<bool>("EOF() as Boolean");
-            break;
+        case 4: eof_step(stream_, open_); break;
         case 5:
             stream_.call("Close");
             open_ = false;
             break;
         case 6: last_error(); break;
         case 7: read_block(); break;
-        case 8: // a new buffer, or nil for a default one
-            if (in_.flag())
-                stream_.set<Object>("Buffer", host().memory_block(pick_size(in_)));
-            else
-                stream_.set<Object>("Buffer", Object());
-            break;
+        case 8: buffer_step(in_, stream_); break;
         }
     }
 

@@ -5,7 +5,7 @@ set(KP_FUZZ_TARGETS string_array sort read read_file write)
 
 include(${CMAKE_SOURCE_DIR}/tests/support/kit.cmake)
 add_library(kp_fuzz_support STATIC ${KP_FUZZ_DIR}/fuzz_check.cpp ${KP_FUZZ_DIR}/array_checks.cpp
-            ${KP_FUZZ_DIR}/read_source.cpp ${KP_FUZZ_DIR}/temp_file.cpp)
+            ${KP_FUZZ_DIR}/read_shared.cpp ${KP_FUZZ_DIR}/temp_file.cpp)
 target_include_directories(kp_fuzz_support PUBLIC ${KP_FUZZ_DIR} ${CMAKE_SOURCE_DIR}/stringarray)
 target_link_libraries(kp_fuzz_support PUBLIC kp_kit)
 

@@ -1,5 +1,6 @@
-#include "read_source.h"
+#include "read_shared.h"
 
+#include "fuzz_check.h"
 #include "zlib_data.h"
 
 int32_t pick_size(FuzzInput &in)
@@ -49,4 +50,30 @@ Source make_source(FuzzInput &in)
         return s;
     }
     }
+}
+
+void require_continues(const Source &source, size_t &position, const unsigned char *bytes, int32_t n)
+{
+    if (n <= 0)
+        return;
+    const size_t count = static_cast<size_t>(n);
+    require(position + count <= source.expected.size() || !source.intact, "more bytes delivered than the data holds");
+    if (source.intact)
+        require(source.expected.compare(position, count, reinterpret_cast<const char *>(bytes), count) == 0,
+                "delivered bytes differ from the data");
+    position += count;
+}
+
+void eof_step(const plughost::Object &stream, bool open)
+{
+    const bool eof = stream.call<bool>("EOF() as Boolean");
+    require(open || !eof, "EOF of a closed stream");
+}
+
+void buffer_step(FuzzInput &in, const plughost::Object &stream)
+{
+    if (in.flag())
+        stream.set<plughost::Object>("Buffer", plughost::host().memory_block(pick_size(in)));
+    else
+        stream.set<plughost::Object>("Buffer", plughost::Object());
 }
