@@ -20,7 +20,7 @@ using namespace plughost;
 
 namespace {
 
-constexpr size_t kMaxItems = 2000; // well past the size where the sort gives up on quicksort
+constexpr size_t kMaxItems = 2000; // larger arrays only cost time
 constexpr size_t kMaxAnswers = 16;
 
 // Five digits, so that the bytewise order is the numeric order.
