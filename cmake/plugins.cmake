@@ -1,6 +1,9 @@
 # kp_add_plugin(NAME SOURCES...): a plug-in library named exactly NAME (no prefix)
 # in plugins/, exporting REALPluginMain and nothing else.
 set(KP_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/exports.map)
+set(KP_VERSIONINFO_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/versioninfo.rc.in)
+set(KP_DESCRIPTION_KpZStream "Gzip streams for the host: ZStream, ZStreamReader, ZStreamWriter")
+set(KP_DESCRIPTION_KpStringArray "A growable, sortable string array for the host: StringArray")
 
 function(kp_add_plugin name)
   add_library(${name} MODULE ${ARGN})
@@ -10,6 +13,11 @@ function(kp_add_plugin name)
     RUNTIME_OUTPUT_DIRECTORY ${KP_PLUGIN_OUTPUT})
   if(WIN32)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+    # The version resource: product, file version and copyright.
+    set(KP_RC_NAME ${name})
+    set(KP_RC_DESCRIPTION "${KP_DESCRIPTION_${name}}")
+    configure_file(${KP_VERSIONINFO_TEMPLATE} ${CMAKE_BINARY_DIR}/versioninfo/${name}.rc @ONLY)
+    target_sources(${name} PRIVATE ${CMAKE_BINARY_DIR}/versioninfo/${name}.rc)
   else()
     target_link_options(${name} PRIVATE -Wl,--version-script=${KP_EXPORTS_MAP})
     if(NOT KP_SANITIZE)

@@ -1,5 +1,6 @@
 // Loading plug-in libraries: dlopen on Linux, LoadLibrary on Windows.
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 
 #include "host.h"
@@ -60,12 +61,12 @@ void close_library(void *library)
 #endif
 }
 
-unsigned long process_id()
+uint32_t process_id()
 {
 #if defined(_WIN32)
     return GetCurrentProcessId();
 #else
-    return static_cast<unsigned long>(getpid());
+    return static_cast<uint32_t>(getpid());
 #endif
 }
 

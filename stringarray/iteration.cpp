@@ -38,7 +38,8 @@ HostString sa_get_next(HostObject object)
 // An array drained into itself would never reach its end, since each item taken is
 // appended behind the cursor: it gives only what lay ahead of the cursor when the
 // call began. Nothing is cached across the calls, because appending may move the
-// storage of the array being walked.
+// storage of the array being walked. Room is made before an item is taken, so
+// storage that cannot grow ends the call with nothing taken that was not kept.
 void sa_add_items(HostObject object, HostObject iterator)
 {
     if (iterator == nullptr)
@@ -53,6 +54,8 @@ void sa_add_items(HostObject object, HostObject iterator)
         left = a->cursor < a->count ? a->count - a->cursor : 0;
     }
     for (; left > 0 && hasNext(iterator) != 0; --left) {
+        if (!sa_make_room(sa_data(object)))
+            return;
         HostString s = getNext(iterator); // one reference, ours
         sa_append(object, s);
         REALUnlockString(s);

@@ -19,8 +19,7 @@ static HostString *reallocate(HostString *items, int64_t slots)
     return static_cast<HostString *>(realloc(items, static_cast<size_t>(slots) * sizeof(HostString)));
 }
 
-// Makes room for one more item; false when the storage cannot grow.
-static bool make_room(StringArrayData *a)
+bool sa_make_room(StringArrayData *a)
 {
     if (a->count < a->capacity)
         return true;
@@ -80,7 +79,7 @@ PluginInteger sa_count(HostObject object)
 void sa_append(HostObject object, HostString item)
 {
     StringArrayData *a = sa_data(object);
-    if (!make_room(a))
+    if (!sa_make_room(a))
         return;
     a->items[a->count] = item;
     REALLockString(item);
@@ -96,7 +95,7 @@ void sa_insert(HostObject object, PluginInteger where, HostString item)
         sa_append(object, item);
         return;
     }
-    if (!make_room(a))
+    if (!sa_make_room(a))
         return;
     memmove(a->items + where + 1, a->items + where,
             static_cast<size_t>(a->count - where) * sizeof(HostString));

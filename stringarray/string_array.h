@@ -38,6 +38,8 @@ void sa_destroy(HostObject object);
 // Storage and editing.
 void sa_construct(HostObject object);
 void sa_construct_with_grow_rate(HostObject object, PluginInteger growRate);
+// Makes room for one more item; false when the storage cannot grow.
+bool sa_make_room(StringArrayData *array);
 void sa_append(HostObject object, HostString item);
 void sa_insert(HostObject object, PluginInteger where, HostString item);
 void sa_remove(HostObject object, PluginInteger where);

@@ -1,4 +1,5 @@
 // plughost describe: what each plug-in registers, as the host reads its records.
+#include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,7 +39,7 @@ void print_class(const plughost::RegisteredClass &c)
     const ClassDescription &d = *c.description;
     printf("class %s\n", d.className);
     printf("  interfaces: %s\n", d.interfaces && *d.interfaces ? d.interfaces : "none");
-    printf("  instance size: %ld bytes\n", static_cast<long>(d.instanceSize));
+    printf("  instance size: %" PRIdPTR " bytes\n", d.instanceSize);
     print_methods(c, true);
     print_methods(c, false);
     if (d.propertyCount == 0) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "files.h"
 #include "host_services.h"
 
 namespace {
@@ -16,8 +17,6 @@ void bind_engine_to_host()
     host_resolve(host_services.unlockString, "REALUnlockString");
 }
 
-int folders_made = 0;
-
 } // namespace
 
 void EngineTest::SetUp()
@@ -29,10 +28,7 @@ void EngineTest::SetUp()
     for (char &c : name)
         if (c == '/')
             c = '_';
-    folder_ = (std::filesystem::path(::testing::TempDir()) /
-               ("kp_engine_" + std::to_string(folders_made++) + "_" + name)).string();
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = fresh_temp_folder("kp_engine_" + name);
 }
 
 void EngineTest::TearDown()
@@ -75,8 +71,7 @@ ReadOutcome read_all(CompressedStream *stream, uint32_t piece)
         }
         // A read that met an error answers what it delivered, possibly nothing;
         // the error shows as -1 from the next read on.
-        const bool failed = stream->status == Z_DATA_ERROR || stream->status == Z_ERRNO;
-        if (n == 0 && failed)
+        if (n == 0 && cs_failed(stream))
             continue;
         outcome.last = n;
         break;

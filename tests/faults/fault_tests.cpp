@@ -34,10 +34,8 @@ protected:
     {
         HostTest::SetUp();
         load_plugin_once("KpZStream");
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("kp_faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = fresh_temp_folder("kp_faults_" +
+                                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     }
     void TearDown() override
     {

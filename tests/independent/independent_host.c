@@ -10,12 +10,15 @@
  * version below 5.9 reads the method tables as 12-byte records.
  */
 #define _POSIX_C_SOURCE 200809L
-#include <dlfcn.h>
+/* C99 formats (%zu) from MinGW's own printf rather than the system's. */
+#define __USE_MINGW_ANSI_STDIO 1
+#include <inttypes.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+
+#include "loader.h"
 
 typedef intptr_t word;
 
@@ -88,7 +91,7 @@ static double host_version;
 static int passed, failed;
 static int reference_faults; /* lock or unlock of a dead handle */
 static int record_overruns;  /* writes next to an instance record */
-static long compare_calls;
+static uint64_t compare_calls;
 
 static HostString **strings;
 static size_t string_count, string_room;
@@ -505,13 +508,13 @@ static void check_balanced(const char *what) {
 
 static void load_plugin(const char *folder, const char *name) {
   char path[4096];
-  snprintf(path, sizeof path, "%s/%s.so", folder, name);
-  void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  snprintf(path, sizeof path, "%s/%s" LIBRARY_SUFFIX, folder, name);
+  void *library = open_library(path);
   if (!library) {
-    printf("FAIL: cannot load %s: %s\n", path, dlerror());
+    printf("FAIL: cannot load %s: %s\n", path, library_error());
     exit(1);
   }
-  void *entry = dlsym(library, "REALPluginMain");
+  void *entry = library_export(library, "REALPluginMain");
   if (!entry) {
     printf("FAIL: %s exports no REALPluginMain\n", path);
     exit(1);
@@ -526,8 +529,8 @@ static void load_plugin(const char *folder, const char *name) {
 static void check_class(const char *name, word methods, word properties) {
   const ClassDescription *cls = class_named(name);
   char line[200];
-  snprintf(line, sizeof line, "%s registered: version 9, flags 4, %ld methods, %ld properties", name,
-           (long)methods, (long)properties);
+  snprintf(line, sizeof line, "%s registered: version 9, flags 4, %" PRIdPTR " methods, %" PRIdPTR " properties",
+           name, methods, properties);
   int ok = cls && cls->version == 9 && cls->flags == 4 && cls->methodCount == methods &&
            cls->propertyCount == properties && cls->instanceOffset == INSTANCE_OFFSET;
   for (word i = 0; ok && i < cls->methodCount; i++) {
@@ -759,11 +762,24 @@ static void test_zstream_objects(void) {
   free(back.data);
 }
 
+/* The bytes in the file, counted by reading it (ftell answers a long, 32 bits on
+ * 64-bit Windows); -1 when it cannot be opened. */
+static int64_t file_size(const char *path) {
+  FILE *f = fopen(path, "rb");
+  if (!f)
+    return -1;
+  int64_t size = 0;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+    size += (int64_t)n;
+  fclose(f);
+  return size;
+}
+
 static void test_zstream_file(void) {
   char path[256];
-  const char *folder = getenv("TMPDIR");
-  snprintf(path, sizeof path, "%s/independent_host_%ld_%g.gz", folder && *folder ? folder : "/tmp", (long)getpid(),
-           host_version);
+  snprintf(path, sizeof path, "%s/independent_host_%d_%g.gz", temporary_folder(), process_id(), host_version);
   Bytes plain = {0}, back = {0};
   HostObject *file = new_folder_item(path);
 
@@ -781,13 +797,7 @@ static void test_zstream_file(void) {
   check(CALL(fn_to_int, zwriter, "LastError() as Integer") == 0, "ZStreamWriter to a file: Close without error");
   int32_t compressed = get_int(zwriter, "CompressedSize");
 
-  FILE *f = fopen(path, "rb");
-  long file_size = -1;
-  if (f && fseek(f, 0, SEEK_END) == 0)
-    file_size = ftell(f);
-  if (f)
-    fclose(f);
-  check(file_size == (long)compressed + 18, "ZStreamWriter to a file: the file holds CompressedSize + 18 bytes");
+  check(file_size(path) == (int64_t)compressed + 18, "ZStreamWriter to a file: the file holds CompressedSize + 18 bytes");
 
   HostObject *zreader = create("ZStreamReader");
   CALL(fn_object, zreader, "Constructor(src as FolderItem)", file);

@@ -277,12 +277,12 @@ TEST_F(Editing, EditingLeavesTheCursorAlone)
 
 TEST_F(Editing, GrowthThatCannotBeServedLeavesTheArrayAsItWas)
 {
-    if (!MemoryCap::kAvailable)
-        GTEST_SKIP() << "no way to make allocations fail here";
     Object big = host.create("StringArray", "Constructor(growRate as Integer)", kHugeSlotCount);
     String x = host.string("x");
     {
         MemoryCap cap;
+        if (cap.unheld())
+            GTEST_SKIP() << cap.unheld();
         big.call("Append(item as String)", x);
         big.call("Insert(where as Integer,item as String)", 0, x);
         a.call("Resize(newCount as Integer)", kHugeSlotCount);
@@ -297,12 +297,12 @@ TEST_F(Editing, GrowthThatCannotBeServedLeavesTheArrayAsItWas)
 
 TEST_F(Editing, ResizeBeyondAddressableStorageIsRefused)
 {
-    if (sizeof(void *) != 4 && !MemoryCap::kAvailable)
-        GTEST_SKIP() << "a request this large could be served here";
     if (sizeof(void *) == 4) {
         a.call("Resize(newCount as Integer)", INT32_MAX);
     } else {
         MemoryCap cap;
+        if (cap.unheld())
+            GTEST_SKIP() << "a request this large could be served: " << cap.unheld();
         a.call("Resize(newCount as Integer)", INT32_MAX);
     }
     expect({"a", "b", "c"}, "abc", "Resize(INT32_MAX)");

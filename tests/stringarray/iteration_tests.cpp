@@ -1,4 +1,6 @@
 // StringArray as a string iterator, and AddItems draining iterators of every kind.
+#include <cstdlib>
+
 #include "string_array_fixture.h"
 
 using namespace plughost;
@@ -177,17 +179,35 @@ TEST_F(Iteration, AnArrayDrainedIntoItselfTakesWhatLayAheadOfItsCursor)
     }
 }
 
-TEST_F(Iteration, AddItemsIntoStorageThatCannotGrowReleasesWhatItTakes)
+// Room is made before each item is taken: where the storage cannot grow, AddItems
+// stops without asking for the item, so the iterator keeps every item not stored,
+// and what was appended stays.
+TEST_F(Iteration, AddItemsTakesNoItemTheStorageCannotHold)
 {
-    if (!MemoryCap::kAvailable)
-        GTEST_SKIP() << "no way to make allocations fail here";
+    // Three free slots, and a grow rate that no capacity can be raised by.
+    Object a = host.create("StringArray", "Constructor(growRate as Integer)", INT32_MAX);
+    a.call("Resize(newCount as Integer)", 3);
+    a.call("Remove(where as Integer,count as Integer)", 0, 3);
+    Object it = iterator({"u", "v", "w", "x", "y"});
+    a.call(kAddItems, it);
+    EXPECT_EQ(texts(a), (Texts{"u", "v", "w"}));
+    auto *log = it.as<LoggingIterator>();
+    EXPECT_EQ(log->calls, (Strings{"HasNext", "GetNext", "HasNext", "GetNext", "HasNext", "GetNext", "HasNext"}));
+    EXPECT_EQ(log->next, 3u) << "x and y are still the iterator's";
+}
+
+TEST_F(Iteration, AddItemsIntoStorageThatCannotBeAllocatedTakesNothing)
+{
     Object a = host.create("StringArray", "Constructor(growRate as Integer)", kHugeSlotCount);
     Object it = iterator({"u", "v"});
     {
         MemoryCap cap;
+        if (cap.unheld())
+            GTEST_SKIP() << cap.unheld();
         a.call(kAddItems, it);
     }
     EXPECT_EQ(count(a), 0);
-    EXPECT_EQ(it.as<LoggingIterator>()->next, 2u);
+    EXPECT_EQ(it.as<LoggingIterator>()->calls, (Strings{"HasNext"}));
+    EXPECT_EQ(it.as<LoggingIterator>()->next, 0u);
     EXPECT_EQ(host.live_strings(), 0u);
 }

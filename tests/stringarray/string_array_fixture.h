@@ -66,48 +66,64 @@ protected:
 
 using Texts = std::vector<std::optional<std::string>>;
 
+// An allocation of this many slots fails under a MemoryCap that holds.
+constexpr int32_t kHugeSlotCount = 100'000'000;
+
 // Where the platform allows it, a scope in which large allocations fail: the address
-// space is capped a little above what the process already uses.
+// space is capped a little above what the process already uses. A test relies on the
+// cap only once it is proved: unheld() is null only when an allocation of
+// kHugeSlotCount slots fails inside it, and otherwise says why the test must skip.
+// qemu-user takes RLIMIT_AS and does nothing with it; there the emulator's reserved
+// address space (QEMU_RESERVED_VA, set for this suite's emulated runs) is the cap.
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
-#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
 
 class MemoryCap {
 public:
-    static constexpr bool kAvailable = true;
     MemoryCap()
     {
         getrlimit(RLIMIT_AS, &saved_);
         rlimit cap = saved_;
         cap.rlim_cur = address_space_in_use() + (64u << 20);
         setrlimit(RLIMIT_AS, &cap);
+        holds_ = allocation_fails(static_cast<size_t>(kHugeSlotCount) * sizeof(void *));
     }
     ~MemoryCap() { setrlimit(RLIMIT_AS, &saved_); }
     MemoryCap(const MemoryCap &) = delete;
     MemoryCap &operator=(const MemoryCap &) = delete;
 
+    const char *unheld() const
+    {
+        return holds_ ? nullptr
+                      : "the address-space cap does not hold here (qemu-user ignores RLIMIT_AS; "
+                        "QEMU_RESERVED_VA bounds it)";
+    }
+
 private:
     static rlim_t address_space_in_use()
     {
-        unsigned long pages = 0;
-        if (FILE *f = fopen("/proc/self/statm", "r")) {
-            if (fscanf(f, "%lu", &pages) != 1)
-                pages = 0;
-            fclose(f);
-        }
+        uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
         return static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
     }
+    static bool allocation_fails(size_t bytes)
+    {
+        void *volatile block = std::malloc(bytes);
+        const bool failed = block == nullptr;
+        std::free(block);
+        return failed;
+    }
     rlimit saved_{};
+    bool holds_ = false;
 };
 #else
 class MemoryCap {
 public:
-    static constexpr bool kAvailable = false;
     MemoryCap() {}  // user-provided, so that an unused cap is no warning
     ~MemoryCap() {}
+    const char *unheld() const { return "no way to make large allocations fail here"; }
 };
 #endif
-
-// An allocation this large fails under MemoryCap.
-constexpr int32_t kHugeSlotCount = 100'000'000;

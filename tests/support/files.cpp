@@ -4,6 +4,13 @@
 #include <fstream>
 #include <iterator>
 
+#if defined(_WIN32)
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -18,4 +25,19 @@ void write_file(const std::string &path, const std::string &bytes)
 bool file_exists(const std::string &path)
 {
     return std::filesystem::exists(path);
+}
+
+std::string unique_temp_path(const std::string &stem)
+{
+    static int serial = 0;
+    const std::string name = stem + "-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+std::string fresh_temp_folder(const std::string &stem)
+{
+    const std::string folder = unique_temp_path(stem);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }

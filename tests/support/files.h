@@ -6,3 +6,11 @@
 std::string read_file(const std::string &path); // empty when it cannot be read
 void write_file(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
+
+// A temporary name of its own for this process: `stem`, the process id and a serial
+// number, so test programs running side by side (other flavours, other checkouts)
+// never meet in the shared temporary folder.
+std::string unique_temp_path(const std::string &stem);
+
+// A new, empty folder at unique_temp_path(stem).
+std::string fresh_temp_folder(const std::string &stem);

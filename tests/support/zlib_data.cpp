@@ -6,8 +6,9 @@ namespace {
 
 // Inflates from input[from] on with the given window bits (-15 bare deflate,
 // 15 + 16 one gzip member), appending to *data; answers the input bytes the stream
-// took, or -1 unless it ended whole.
-long inflate_one(const std::string &input, size_t from, int windowBits, std::string *data)
+// took, or -1 unless it ended whole. zlib's own total is a uLong, 32 bits on 64-bit
+// Windows, so the count is taken from what the stream consumed.
+int64_t inflate_one(const std::string &input, size_t from, int windowBits, std::string *data)
 {
     z_stream z{};
     if (inflateInit2(&z, windowBits) != Z_OK)
@@ -22,7 +23,7 @@ long inflate_one(const std::string &input, size_t from, int windowBits, std::str
         err = inflate(&z, Z_NO_FLUSH);
         data->append(reinterpret_cast<const char *>(chunk), sizeof chunk - z.avail_out);
     }
-    const long used = static_cast<long>(z.total_in);
+    const int64_t used = static_cast<int64_t>(input.size() - from - z.avail_in);
     inflateEnd(&z);
     return err == Z_STREAM_END ? used : -1;
 }
@@ -67,7 +68,7 @@ std::string raw_deflate(const std::string &data, int level)
 bool raw_inflate(const std::string &input, std::string *data)
 {
     data->clear();
-    return inflate_one(input, 0, -15, data) == static_cast<long>(input.size());
+    return inflate_one(input, 0, -15, data) == static_cast<int64_t>(input.size());
 }
 
 std::string GzipMember::header() const
@@ -110,7 +111,7 @@ bool gunzip_members(const std::string &input, std::string *data, int *members)
     size_t at = 0;
     bool intact = !input.empty();
     while (intact && at < input.size()) {
-        const long used = inflate_one(input, at, 15 + 16, data);
+        const int64_t used = inflate_one(input, at, 15 + 16, data);
         intact = used > 0;
         if (intact) {
             at += static_cast<size_t>(used);

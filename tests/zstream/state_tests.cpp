@@ -251,3 +251,55 @@ TEST_F(ZStreamFaults, DefaultBufferThatTheHostCannotMakeLeavesNoBuffer)
     EXPECT_EQ(w.call<int32_t>(kLastError), 1);
     EXPECT_EQ(w.get<int32_t>("UncompressedSize"), 0);
 }
+
+// A constructor called on an object already opened ends what the first one opened,
+// as Close would, and gives back its channel objects before it opens again.
+TEST_F(ZStreamStates, ASecondConstructorClosesTheFirstStream)
+{
+    constexpr const char *kToWriter = "Constructor(writer as IBinaryStreamWriter)";
+    constexpr const char *kToFile = "Constructor(dst as FolderItem)";
+    struct Case {
+        const char *name;
+        bool closeFirst;     // the first stream was closed before the second constructor
+        bool secondOpens;    // the second constructor gets a writer, else a file it cannot make
+    } cases[] = {
+        {"open, then a new writer", false, true},
+        {"open, then a failed open", false, false},
+        {"closed, then a failed open", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Object first = host.make<ScriptedWriter>();
+        Object w = host.create("ZStreamWriter", kToWriter, first);
+        w.call(kWrite, host.string("first"));
+        if (c.closeFirst)
+            w.call("Close");
+        Object second = host.make<ScriptedWriter>();
+        if (c.secondOpens)
+            w.call(kToWriter, second);
+        else
+            w.call(kToFile, host.folder_item(missing_.str() + "/cannot/be/made"));
+
+        std::string back;
+        EXPECT_TRUE(gunzip_members(first.as<ScriptedWriter>()->data, &back));
+        EXPECT_EQ(back, "first");
+        EXPECT_EQ(host.references(first.get()), 1) << "only the test holds the first writer";
+        EXPECT_EQ(w.call<int32_t>(kLastError), c.secondOpens ? 0 : 1);
+        for (const char *figure : {"CRC", "CompressedSize", "UncompressedSize"})
+            EXPECT_EQ(w.get<int32_t>(figure), 0) << figure;
+        if (c.secondOpens) {
+            w.call(kWrite, host.string("second"));
+            w.call("Close");
+            EXPECT_TRUE(gunzip_members(second.as<ScriptedWriter>()->data, &back));
+            EXPECT_EQ(back, "second");
+        }
+    }
+
+    Object first = host.make<ScriptedReader>(gzip_member("first reader"));
+    Object r = host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", first);
+    EXPECT_EQ(r.call<String>(kRead, 5).str(), "first");
+    Object second = host.make<ScriptedReader>(gzip_member("second reader"));
+    r.call("Constructor(reader as IBinaryStreamReader)", second);
+    EXPECT_EQ(host.references(first.get()), 1) << "only the test holds the first reader";
+    EXPECT_EQ(read_all(r, 100), "second reader");
+}

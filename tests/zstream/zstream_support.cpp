@@ -1,12 +1,10 @@
 #include "zstream_support.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
+#include "files.h"
+
 
 namespace fs = std::filesystem;
 
@@ -29,15 +27,7 @@ std::string read_all(const plughost::Object &stream, int32_t piece)
 
 TempPath::TempPath(const std::string &suffix)
 {
-    static std::atomic<int> serial{0};
-#if defined(_WIN32)
-    const long pid = 0;
-#else
-    const long pid = static_cast<long>(getpid());
-#endif
-    path_ = (fs::temp_directory_path() /
-             ("kp-zstream-" + std::to_string(pid) + "-" + std::to_string(++serial) + suffix))
-                .string();
+    path_ = unique_temp_path("kp-zstream") + suffix;
 }
 
 TempPath::~TempPath()

@@ -47,8 +47,8 @@ void zs_seek(HostObject object, PluginInteger offset, PluginBoolean relative)
     z->lastError = 0;
     if (z->stream == nullptr || (offset == 0 && relative))
         return;
-    const int32_t r = cs_seek(z->stream, offset, relative ? SEEK_CUR : SEEK_SET);
-    z->lastError = r == -1 ? -1 : 0;
+    // Decided apart from the position, whose 32-bit form can be -1 after a good seek.
+    z->lastError = cs_move(z->stream, offset, relative ? SEEK_CUR : SEEK_SET);
 }
 
 PluginInteger zs_last_error(HostObject object)

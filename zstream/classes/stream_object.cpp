@@ -62,9 +62,19 @@ void zs_open(HostObject object, HostObject folderItem, bool write, HostObject wr
              WriteLookup writeLookup, bool framing)
 {
     ZStreamData *z = zs_data(object);
+    // A constructor called again first ends what the one before opened: Close, then
+    // the channel objects it held and its closed figures go.
+    zs_close(object);
+    REALUnlockObject(z->writer);
+    REALUnlockObject(z->reader);
+    z->writer = nullptr;
+    z->reader = nullptr;
+    z->closedUncompressedSize = 0;
+    z->closedCompressedSize = 0;
+    z->closedCRC = 0;
+
     zs_set_buffer(object, 0, buffer);
     z->lastError = 0;
-    z->stream = nullptr;
 
     // Only a stream without a channel object for its direction goes to a file.
     const bool needsPath = write ? writer == nullptr : reader == nullptr;

@@ -30,6 +30,5 @@ PluginInteger zs_compressed_size(HostObject object)
 PluginInteger zs_uncompressed_size(HostObject object)
 {
     ZStreamData *z = zs_data(object);
-    return static_cast<PluginInteger>(z->stream ? static_cast<uint32_t>(z->stream->zstream.total_in)
-                                                : z->closedUncompressedSize);
+    return static_cast<PluginInteger>(z->stream ? cs_uncompressed_size(z->stream) : z->closedUncompressedSize);
 }

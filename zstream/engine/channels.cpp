@@ -2,6 +2,10 @@
 #include <climits>
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
+
 #include "engine_internal.h"
 #include "host_services.h"
 
@@ -64,12 +68,33 @@ int32_t cs_object_write(CompressedStream *stream, const unsigned char *bytes, ui
     return static_cast<int32_t>(count);
 }
 
-int32_t cs_file_seek(CompressedStream *stream, int32_t offset)
+// Offsets are 64-bit on every platform, so a file can be addressed past 2 GiB
+// and 4 GiB.
+#if defined(_WIN32)
+int32_t cs_file_seek(CompressedStream *stream, int64_t offset)
 {
-    return fseek(stream->file, offset, SEEK_SET) == 0 ? 0 : -1;
+    return _fseeki64(stream->file, offset, SEEK_SET) == 0 ? 0 : -1;
 }
 
-int32_t cs_no_seek(CompressedStream *, int32_t)
+int64_t cs_file_tell(CompressedStream *stream)
+{
+    return _ftelli64(stream->file);
+}
+#else
+static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit (_FILE_OFFSET_BITS=64)");
+
+int32_t cs_file_seek(CompressedStream *stream, int64_t offset)
+{
+    return fseeko(stream->file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : -1;
+}
+
+int64_t cs_file_tell(CompressedStream *stream)
+{
+    return ftello(stream->file);
+}
+#endif
+
+int32_t cs_no_seek(CompressedStream *, int64_t)
 {
     return -1;
 }

@@ -10,8 +10,9 @@
 // reference on each object for as long as the stream lives. Host strings made by
 // the channels are released before the channel returns.
 //
-// Counts and positions are 32-bit on every platform; results are zlib codes
-// (Z_OK, Z_STREAM_END, Z_ERRNO, ...), counts, or -1.
+// Counts are 32-bit. The position is counted in 64 bits on every platform, since
+// zlib's totals are only as wide as a long; the interface shows it in 32 bits
+// (cs_tell). Results are zlib codes (Z_OK, Z_STREAM_END, Z_ERRNO, ...), counts, or -1.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct CompressedStream;
 // (stream, bytes, count) -> number of bytes written.
 typedef int32_t (*CsWriteChannel)(CompressedStream *stream, const unsigned char *bytes, uint32_t count);
 // (stream, absolute input offset) -> 0 on success, negative on failure.
-typedef int32_t (*CsSeekChannel)(CompressedStream *stream, int32_t offset);
+typedef int32_t (*CsSeekChannel)(CompressedStream *stream, int64_t offset);
 // (stream, destination, count wanted in / delivered out) -> error code, 0 for none.
 typedef uint16_t (*CsReadChannel)(CompressedStream *stream, unsigned char *destination, uint32_t *count);
 
@@ -40,7 +41,7 @@ struct CompressedStream {
     uint32_t crc;               // CRC-32 of the current member (reading) or of all input (writing)
     int32_t passThrough;        // reading: bytes are delivered unchanged
     char mode;                  // 'r' or 'w'
-    int32_t startOffset;        // reading: input offset of the first member's deflate data
+    int64_t startOffset;        // reading: input offset of the first member's deflate data
     HostObject writer;          // borrowed
     HostObject reader;          // borrowed
     CsWriteChannel writeChannel;
@@ -55,6 +56,9 @@ struct CompressedStream {
     // input offsets and seeking moves the seek channel. Input that began with a
     // gzip member keeps uncompressed positions even once later bytes pass through.
     int32_t passThroughFromStart;
+    // The uncompressed position: bytes delivered (reading) or taken (writing). Input
+    // passed through from its first byte counts input bytes one for one.
+    uint64_t position;
     // Writing: a file write, or a header or trailer write to any sink, fell short.
     // The C library may have dropped buffered bytes with it, and a member without
     // its framing cannot be whole, so what reached the sink can no longer be
@@ -76,18 +80,49 @@ CompressedStream *cs_open(const char *path, const char *mode, HostObject writer,
 // else Z_ERRNO when closing the file failed, else deflateEnd's or inflateEnd's result.
 int32_t cs_destroy(CompressedStream *stream);
 
+// A reading stream that failed (bad data, a CRC-32 mismatch, a failed channel)
+// stays failed: it reads -1 and does not move. A writing stream in either status
+// does not move either.
+inline bool cs_failed(const CompressedStream *stream)
+{
+    return stream->status == Z_DATA_ERROR || stream->status == Z_ERRNO;
+}
+
 // Reading.
+// Delivers up to count uncompressed bytes into destination: the count delivered
+// (0 at the end of the data), -1 once failed, Z_STREAM_ERROR for a null or writing stream.
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count);
+// Non-zero once the read channel has run dry; 0 for a null or writing stream.
 int32_t cs_eof(CompressedStream *stream);
+// Back to the first byte, failure forgotten: 0 or the seek channel's answer; -1 for
+// a null or writing stream.
 int32_t cs_rewind(CompressedStream *stream);
 
-// Both directions: the new uncompressed position, or -1. whence: SEEK_SET or SEEK_CUR.
+// Both directions. whence: SEEK_SET (offset is the target) or SEEK_CUR (the target
+// is the position plus offset); a target below the position is backward, which a
+// reading stream does by rewinding over a file and refuses over a reader object,
+// and a writing stream refuses. Moving forward reads (reading) or writes zeros
+// (writing). cs_move answers 0 when the stream got to the target, -1 when the seek
+// was refused or failed.
+int32_t cs_move(CompressedStream *stream, int32_t offset, int32_t whence);
+// cs_move, then the new position as cs_tell shows it, or -1 when it failed.
 int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence);
+// The position in 32 bits, or -1 once failed. A writing stream shows it modulo 2^32
+// as a signed figure; a reading stream shows -1 while that remainder is 2^31 or more.
 int32_t cs_tell(CompressedStream *stream);
 
 // Writing.
+// Deflates count bytes: the count taken (less only when the sink or deflate
+// failed), Z_STREAM_ERROR for a null or reading stream.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
+// Hands everything deflate holds to the sink with the zlib flush mode, then flushes
+// the file: Z_OK or a negative zlib code.
 int32_t cs_flush(CompressedStream *stream, int32_t flush);
+// The bytes a writing stream has taken, modulo 2^32, as the gzip trailer records them.
+inline uint32_t cs_uncompressed_size(const CompressedStream *stream)
+{
+    return static_cast<uint32_t>(stream->position);
+}
 
 // Finishes a writing stream (its statistics go to the out-values and its trailer to
 // the sink), then destroys the stream, which must not be used afterwards.

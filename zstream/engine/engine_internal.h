@@ -12,15 +12,22 @@ uint16_t cs_file_read(CompressedStream *stream, unsigned char *destination, uint
 uint16_t cs_object_read(CompressedStream *stream, unsigned char *destination, uint32_t *count);
 int32_t cs_file_write(CompressedStream *stream, const unsigned char *bytes, uint32_t count);
 int32_t cs_object_write(CompressedStream *stream, const unsigned char *bytes, uint32_t count);
-int32_t cs_file_seek(CompressedStream *stream, int32_t offset);
-int32_t cs_no_seek(CompressedStream *stream, int32_t offset);
+int32_t cs_file_seek(CompressedStream *stream, int64_t offset);
+int32_t cs_no_seek(CompressedStream *stream, int64_t offset);
+// The file's offset, as the seek channel takes it.
+int64_t cs_file_tell(CompressedStream *stream);
 
 // Framing.
 void cs_write_header(CompressedStream *stream);
 void cs_put_u32le(CompressedStream *stream, uint32_t value);
 uint32_t cs_refill(CompressedStream *stream);
+// The next input byte, or -1 once the input has ended (then for good, until a rewind).
 int32_t cs_next_byte(CompressedStream *stream);
+// Four input bytes as a little-endian number; input that ends inside it is a data error.
 uint32_t cs_get_u32le(CompressedStream *stream);
+// Consumes a gzip header, or decides that the input is not gzip: leaves status at
+// Z_OK (data follows), Z_STREAM_END (no input) or Z_DATA_ERROR, and sets passThrough
+// for input without the magic.
 void cs_read_header(CompressedStream *stream);
 void cs_end_member(CompressedStream *stream, const unsigned char *unfolded);
 
@@ -30,20 +37,10 @@ void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsi
 // Deflates with `flush` and hands all output to the write channel.
 int32_t cs_drain(CompressedStream *stream, int32_t flush);
 
-// Reading and writing halves of cs_seek, after its common checks.
-int32_t cs_seek_read(CompressedStream *stream, int32_t offset, int32_t whence);
-int32_t cs_seek_write(CompressedStream *stream, int32_t offset, int32_t whence);
-
-// The uncompressed position: bytes delivered (reading) or taken (writing), as the
-// 32-bit figure the interface gives. zlib keeps the totals as uLong.
-inline int32_t cs_read_position(const CompressedStream *stream)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(stream->zstream.total_out));
-}
-inline int32_t cs_write_position(const CompressedStream *stream)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(stream->zstream.total_in));
-}
+// Reading and writing halves of cs_move, after its common checks: 0 or -1. The
+// target is the position plus offset (SEEK_CUR) or offset itself, in 64 bits.
+int32_t cs_move_read(CompressedStream *stream, int64_t target);
+int32_t cs_move_write(CompressedStream *stream, int64_t target);
 
 // A channel object cannot move its input; only a file can.
 inline bool cs_can_seek(const CompressedStream *stream)

@@ -57,9 +57,9 @@ bool cs_read_magic(CompressedStream *stream)
     // Not gzip, unless the input ended right after a first magic byte: that byte
     // goes to inflate, which rejects it.
     if (available != 0 && (z.next_in[0] != kMagic1 || available >= 2))
-        stream->passThrough = 1;
+        stream->passThrough = 1; // -> passing
     if (stream->status != Z_ERRNO)
-        stream->status = available != 0 ? Z_OK : Z_STREAM_END;
+        stream->status = available != 0 ? Z_OK : Z_STREAM_END; // -> inflating (a lone magic byte), passing or ended
     return false;
 }
 
@@ -104,7 +104,7 @@ uint32_t cs_refill(CompressedStream *stream)
     if (count == 0) {
         stream->inputEnded = 1;
         if (error != 0)
-            stream->status = Z_ERRNO;
+            stream->status = Z_ERRNO; // -> failed
     }
     z.avail_in += count;
     return count;
@@ -129,7 +129,7 @@ uint32_t cs_get_u32le(CompressedStream *stream)
         value += static_cast<uint32_t>(byte) << shift;
     }
     if (byte == -1)
-        stream->status = Z_DATA_ERROR;
+        stream->status = Z_DATA_ERROR; // -> failed: the input ended inside the value
     return value;
 }
 
@@ -140,7 +140,7 @@ void cs_read_header(CompressedStream *stream)
     const int method = cs_next_byte(stream);
     const int flags = cs_next_byte(stream);
     if (method != kMethodDeflate || (flags & kFlagsReserved) != 0) {
-        stream->status = Z_DATA_ERROR;
+        stream->status = Z_DATA_ERROR; // -> failed
         return;
     }
     cs_skip_bytes(stream, 6); // modification time, extra flags, operating system
@@ -155,7 +155,7 @@ void cs_read_header(CompressedStream *stream)
         cs_skip_zero_terminated(stream);
     if (flags & kFlagHeaderCrc)
         cs_skip_bytes(stream, 2);
-    stream->status = stream->inputEnded ? Z_DATA_ERROR : Z_OK; // ended inside the header
+    stream->status = stream->inputEnded ? Z_DATA_ERROR : Z_OK; // -> failed (ended inside the header) or inflating
 }
 
 void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsigned char *to)
@@ -170,19 +170,15 @@ void cs_end_member(CompressedStream *stream, const unsigned char *unfolded)
 {
     cs_fold_crc(stream, unfolded, stream->zstream.next_out);
     if (cs_get_u32le(stream) != stream->crc || stream->status == Z_DATA_ERROR) {
-        stream->status = Z_DATA_ERROR;
+        stream->status = Z_DATA_ERROR; // -> failed
         return;
     }
     cs_get_u32le(stream); // the size is not checked
     if (stream->status == Z_DATA_ERROR)
         return;
     cs_read_header(stream);
-    if (stream->status == Z_OK) {
-        const uLong totalIn = stream->zstream.total_in;
-        const uLong totalOut = stream->zstream.total_out;
+    if (stream->status == Z_OK) { // a next member, or bytes passed through, follow
         inflateReset(&stream->zstream);
-        stream->zstream.total_in = totalIn;
-        stream->zstream.total_out = totalOut;
         stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     }
 }

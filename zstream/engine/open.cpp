@@ -97,9 +97,8 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
 void cs_start_reading(CompressedStream *stream)
 {
     cs_read_header(stream);
-    const uint32_t consumed = stream->reader != nullptr ? stream->delivered
-                                                        : static_cast<uint32_t>(ftell(stream->file));
-    stream->startOffset = static_cast<int32_t>(consumed - stream->zstream.avail_in);
+    const int64_t consumed = stream->reader != nullptr ? stream->delivered : cs_file_tell(stream);
+    stream->startOffset = consumed - stream->zstream.avail_in;
     stream->passThroughFromStart = stream->passThrough;
 }
 

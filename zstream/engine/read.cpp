@@ -1,5 +1,20 @@
 // Reading: inflating member after member, passing non-gzip input through,
 // rewinding, and seeking by reading forward.
+//
+// A reading stream is in one of these states (status, passThrough); inputEnded
+// says apart from them that the read channel has run dry (cs_eof).
+//
+//   state          status                  cs_read            cs_move
+//   inflating      Z_OK                    inflates           forward reads, backward rewinds
+//   passing        Z_OK, passThrough       copies the input   moves the file when passed
+//                                                             through from the start
+//   ended          Z_STREAM_END            answers 0          as inflating
+//   cut short      Z_BUF_ERROR             asks inflate again as inflating
+//   failed         Z_DATA_ERROR, Z_ERRNO   answers -1         refused
+//
+// Open and each end of a member reach inflating, passing, ended or failed through
+// the header check; only cs_rewind leaves ended and failed. Each transition is
+// marked "->" where it happens.
 #include <cstdlib>
 #include <cstring>
 
@@ -24,35 +39,39 @@ int32_t cs_pass_through(CompressedStream *stream, uint32_t count)
         fetched = z.avail_out;
         const uint16_t error = stream->readChannel(stream, z.next_out, &fetched);
         if (fetched == 0 && error != 0)
-            stream->status = Z_ERRNO;
+            stream->status = Z_ERRNO; // -> failed
         z.next_out += fetched;
         z.avail_out -= fetched;
     }
-    z.total_in += n + fetched;
-    z.total_out += n + fetched;
     if (z.avail_out == count)
         stream->inputEnded = 1;
     return static_cast<int32_t>(count - z.avail_out);
 }
 
+// Counts the bytes a read delivered into the position.
+int32_t cs_delivered(CompressedStream *stream, uint32_t count)
+{
+    stream->position += count;
+    return static_cast<int32_t>(count);
+}
+
 // Moves the seek channel to input offset target, dropping the look-ahead. A
 // channel object cannot move, so there only the current position is answered and
 // nothing is dropped.
-int32_t cs_seek_input(CompressedStream *stream, int32_t target)
+int32_t cs_seek_input(CompressedStream *stream, int64_t target)
 {
     if (!cs_can_seek(stream))
-        return target == cs_read_position(stream) ? target : -1;
+        return static_cast<uint64_t>(target) == stream->position ? 0 : -1;
     stream->zstream.avail_in = 0;
     stream->zstream.next_in = stream->inputBuffer;
     if (stream->seekChannel(stream, target) < 0)
         return -1;
-    stream->zstream.total_in = static_cast<uint32_t>(target);
-    stream->zstream.total_out = static_cast<uint32_t>(target);
-    return target;
+    stream->position = static_cast<uint64_t>(target);
+    return 0;
 }
 
 // Reads and discards skip bytes in pieces through a scratch block kept for later.
-bool cs_skip_forward(CompressedStream *stream, int32_t skip)
+bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
 {
     if (skip != 0 && stream->outputBuffer == nullptr) {
         stream->outputBuffer = static_cast<unsigned char *>(malloc(kBufferSize));
@@ -60,11 +79,11 @@ bool cs_skip_forward(CompressedStream *stream, int32_t skip)
             return false;
     }
     while (skip > 0) {
-        const uint32_t piece = static_cast<uint32_t>(skip) < kBufferSize ? static_cast<uint32_t>(skip) : kBufferSize;
+        const uint32_t piece = skip < kBufferSize ? static_cast<uint32_t>(skip) : kBufferSize;
         const int32_t n = cs_read(stream, stream->outputBuffer, piece);
         if (n <= 0)
             return false;
-        skip -= n;
+        skip -= static_cast<uint32_t>(n);
     }
     return true;
 }
@@ -75,7 +94,7 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
 {
     if (stream == nullptr || stream->mode != 'r')
         return Z_STREAM_ERROR;
-    if (stream->status == Z_DATA_ERROR || stream->status == Z_ERRNO)
+    if (cs_failed(stream))
         return -1;
     if (stream->status == Z_STREAM_END)
         return 0;
@@ -86,19 +105,19 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
     const unsigned char *unfolded = z.next_out; // first delivered byte not yet in crc
     while (z.avail_out != 0) {
         if (stream->passThrough)
-            return cs_pass_through(stream, count);
+            return cs_delivered(stream, static_cast<uint32_t>(cs_pass_through(stream, count)));
         if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
-            break;
-        stream->status = inflate(&z, Z_NO_FLUSH);
+            break; // -> failed, by the refill
+        stream->status = inflate(&z, Z_NO_FLUSH); // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
         if (stream->status == Z_STREAM_END) {
-            cs_end_member(stream, unfolded);
+            cs_end_member(stream, unfolded); // -> inflating, passing, ended or failed
             unfolded = z.next_out;
         }
         if (stream->status != Z_OK || stream->inputEnded)
             break;
     }
     cs_fold_crc(stream, unfolded, z.next_out);
-    return static_cast<int32_t>(count - z.avail_out);
+    return cs_delivered(stream, count - z.avail_out);
 }
 
 int32_t cs_eof(CompressedStream *stream)
@@ -112,13 +131,14 @@ int32_t cs_rewind(CompressedStream *stream)
 {
     if (stream == nullptr || stream->mode != 'r')
         return -1;
-    stream->status = Z_OK;
+    stream->status = Z_OK; // -> inflating, or passing when passed through from the start
     stream->inputEnded = 0;
     stream->zstream.avail_in = 0;
     stream->zstream.next_in = stream->inputBuffer;
     stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     stream->passThrough = stream->passThroughFromStart;
-    if (stream->startOffset == 0) {
+    stream->position = 0;
+    if (stream->passThroughFromStart) {
         stream->seekChannel(stream, 0);
         return 0;
     }
@@ -126,23 +146,17 @@ int32_t cs_rewind(CompressedStream *stream)
     return stream->seekChannel(stream, stream->startOffset);
 }
 
-// After cs_seek's common checks.
-int32_t cs_seek_read(CompressedStream *stream, int32_t offset, int32_t whence)
+int32_t cs_move_read(CompressedStream *stream, int64_t target)
 {
-    const int32_t position = cs_read_position(stream);
-    const int64_t target = static_cast<int64_t>(offset) + (whence == SEEK_CUR ? position : 0);
-    if (target < 0 || target > INT32_MAX)
-        return -1;
     if (stream->passThroughFromStart)
-        return cs_seek_input(stream, static_cast<int32_t>(target));
+        return cs_seek_input(stream, target);
 
-    int32_t skip = static_cast<int32_t>(target);
-    if (target >= position) {
-        skip -= position;
+    const uint64_t to = static_cast<uint64_t>(target);
+    uint64_t skip = to;
+    if (to >= stream->position) {
+        skip -= stream->position;
     } else if (!cs_can_seek(stream) || cs_rewind(stream) < 0) {
         return -1; // a channel object cannot go back: refused before anything changes
     }
-    if (!cs_skip_forward(stream, skip))
-        return -1;
-    return cs_read_position(stream);
+    return cs_skip_forward(stream, skip) ? 0 : -1;
 }

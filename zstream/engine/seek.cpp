@@ -1,12 +1,28 @@
-// Seeking and telling, for both directions. Positions are uncompressed bytes;
-// seeking from the end is not possible, and a stream that failed does not move.
+// Seeking and telling, for both directions. Positions are uncompressed bytes,
+// decided in 64 bits and shown in 32; seeking from the end is not possible, and a
+// stream that failed does not move.
 #include "engine_internal.h"
+
+int32_t cs_move(CompressedStream *stream, int32_t offset, int32_t whence)
+{
+    if (stream == nullptr || whence == SEEK_END || cs_failed(stream))
+        return -1;
+    // The position stays far below 2^63, so the sum cannot overflow.
+    const int64_t from = whence == SEEK_CUR ? static_cast<int64_t>(stream->position) : 0;
+    const int64_t target = from + offset;
+    if (target < 0)
+        return -1;
+    return stream->mode == 'w' ? cs_move_write(stream, target) : cs_move_read(stream, target);
+}
 
 int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence)
 {
-    if (stream == nullptr || whence == SEEK_END || stream->status == Z_ERRNO || stream->status == Z_DATA_ERROR)
+    if (cs_move(stream, offset, whence) != 0)
         return -1;
-    return stream->mode == 'w' ? cs_seek_write(stream, offset, whence) : cs_seek_read(stream, offset, whence);
+    const uint32_t shown = static_cast<uint32_t>(stream->position); // modulo 2^32
+    if (stream->mode == 'r' && shown > INT32_MAX)
+        return -1;
+    return static_cast<int32_t>(shown);
 }
 
 int32_t cs_tell(CompressedStream *stream)

@@ -74,6 +74,7 @@ int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count)
     const uint32_t taken = count - z.avail_in;
     const unsigned char *first = static_cast<const unsigned char *>(bytes);
     cs_fold_crc(stream, first, first + taken);
+    stream->position += taken;
     return static_cast<int32_t>(taken);
 }
 
@@ -87,14 +88,12 @@ int32_t cs_flush(CompressedStream *stream, int32_t flush)
     return stream->status == Z_STREAM_END ? Z_OK : stream->status;
 }
 
-// After cs_seek's common checks: forward only, by writing zero bytes.
-int32_t cs_seek_write(CompressedStream *stream, int32_t offset, int32_t whence)
+// Forward only, by writing zero bytes.
+int32_t cs_move_write(CompressedStream *stream, int64_t target)
 {
-    int64_t distance = offset;
-    if (whence == SEEK_SET)
-        distance -= cs_write_position(stream);
-    if (distance < 0)
+    if (static_cast<uint64_t>(target) < stream->position)
         return -1;
+    uint64_t distance = static_cast<uint64_t>(target) - stream->position;
     if (stream->inputBuffer == nullptr) {
         stream->inputBuffer = static_cast<unsigned char *>(calloc(kBufferSize, 1));
         if (stream->inputBuffer == nullptr)
@@ -105,9 +104,9 @@ int32_t cs_seek_write(CompressedStream *stream, int32_t offset, int32_t whence)
         const int32_t n = cs_write(stream, stream->inputBuffer, piece);
         if (n == 0)
             return -1;
-        distance -= n;
+        distance -= static_cast<uint32_t>(n);
     }
-    return cs_write_position(stream);
+    return 0;
 }
 
 int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t *compressedSize, uint32_t *crc)
@@ -117,7 +116,7 @@ int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t 
     if (stream->mode == 'w') {
         if (cs_drain(stream, Z_FINISH) != Z_OK)
             return cs_destroy(stream);
-        const uint32_t totalIn = static_cast<uint32_t>(stream->zstream.total_in);
+        const uint32_t totalIn = cs_uncompressed_size(stream);
         *uncompressedSize = totalIn;
         *compressedSize = static_cast<uint32_t>(stream->zstream.total_out);
         *crc = stream->crc;

@@ -1,0 +1,70 @@
+// What every example shares: loading the plug-ins, checking results, and the closing
+// check that every host reference the example took has been given back.
+#pragma once
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "channels.h"
+#include "host.h"
+
+namespace example {
+
+inline int failures = 0;
+
+inline void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "failed: %s\n", what);
+        ++failures;
+    }
+}
+
+// Loads one of this build's plug-ins ("KpZStream", "KpStringArray").
+inline void load(const char *plugin)
+{
+    plughost::host().load(plughost::plugin_path(plugin));
+}
+
+inline std::string file_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Some lines of text to work on.
+inline std::string sample_text(int lines)
+{
+    std::string text;
+    for (int i = 1; i <= lines; ++i)
+        text += "line " + std::to_string(i) + ": the quick brown fox jumps over the lazy dog\n";
+    return text;
+}
+
+// Writes `text` as a gzip file through ZStreamWriter, for the examples that read one.
+inline void make_gzip_file(const std::string &path, const std::string &text)
+{
+    using namespace plughost;
+    Object file = host().folder_item(path);
+    Object writer = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", file);
+    writer.call("Write(data as String)", host().string(text));
+    writer.call("Close");
+    check(writer.call<int32_t>("LastError() as Integer") == 0, "the sample .gz was written");
+}
+
+// Runs the example, then checks the host's books: every handle released by then.
+inline int run(void (*body)())
+{
+    body();
+    if (!plughost::host().balanced()) {
+        std::fprintf(stderr, "host references do not balance:\n%s\n", plughost::host().report().c_str());
+        ++failures;
+    }
+    if (failures == 0)
+        std::printf("ok\n");
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace example

@@ -1,0 +1,176 @@
+// The error table: one cause per row, driven through the classes, gives the row's
+// value; every row is driven, and every value the classes set has a row.
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "manual_fixture.h"
+#include "manual_text.h"
+
+using namespace plughost;
+
+namespace {
+
+constexpr const char *kLastError = "LastError() as Integer";
+constexpr const char *kRead = "Read(count as Integer) as String";
+constexpr const char *kWrite = "Write(data as String)";
+
+std::string some_text()
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i * 7919 % 10007) + (i % 13 ? " " : "\n");
+    return text;
+}
+
+// A gzip file of some_text() made by ZStreamWriter, as bytes.
+std::string gzip_bytes(const std::string &path)
+{
+    {
+        Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(path));
+        w.call(kWrite, host().string(some_text()));
+        w.call("Close");
+    }
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A reader over a gzip file whose bytes `damage` has changed, read through to the end.
+int32_t read_damaged(const std::function<void(std::string &)> &damage)
+{
+    std::string bytes = gzip_bytes("errors_damaged.gz");
+    damage(bytes);
+    put_file("errors_damaged.gz", bytes);
+    Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)", host().folder_item("errors_damaged.gz"));
+    r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
+    return r.call<int32_t>(kLastError);
+}
+
+struct Row {
+    int32_t value;
+    const char *setBy; // the "Set by" cell of the manual's row
+    const char *cause;
+    // The value the cause leaves in LastError, or nothing when it cannot be driven
+    // here (the reason is `cause`).
+    std::function<std::optional<int32_t>()> drive;
+};
+
+const Row kRows[] = {
+    {0, "every setting call", "a write that succeeds", [] {
+         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("errors_ok.gz"));
+         w.call(kWrite, host().string("data"));
+         return std::optional<int32_t>(w.call<int32_t>(kLastError));
+     }},
+    {1, "constructors", "a file that does not exist", [] {
+         Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
+                                  host().folder_item("errors_no_such_file.gz"));
+         return std::optional<int32_t>(r.call<int32_t>(kLastError));
+     }},
+    {1, "`Write`, `WriteBlock`", "Write on a ZStream opened for reading", [] {
+         gzip_bytes("errors_read.gz");
+         Object z = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
+                                  host().folder_item("errors_read.gz"), false);
+         z.call(kWrite, host().string("data"));
+         return std::optional<int32_t>(z.call<int32_t>(kLastError));
+     }},
+    {-1, "`Seek`", "a backward seek on a writer", [] {
+         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("errors_seek.gz"));
+         w.call(kWrite, host().string("abcdef"));
+         w.call("Seek(offset as Integer,relative as Boolean)", 2, false);
+         return std::optional<int32_t>(w.call<int32_t>(kLastError));
+     }},
+    {-1, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a reader channel whose Read fails", [] {
+         Object channel = host().make<ScriptedReader>(gzip_bytes("errors_channel.gz"));
+         channel.as<ScriptedReader>()->blockSizes = {100};
+         channel.as<ScriptedReader>()->failAtCall = 3;
+         channel.as<ScriptedReader>()->failForever = true;
+         Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+         r.call<String>(kRead, 100000);
+         return std::optional<int32_t>(r.call<int32_t>(kLastError));
+     }},
+    {-1, "`Close` (writing)", "a file that cannot take the output (/dev/full)", [] {
+#if defined(__linux__)
+         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("/dev/full"));
+         w.call(kWrite, host().string(some_text()));
+         w.call("Close");
+         return std::optional<int32_t>(w.call<int32_t>(kLastError));
+#else
+         return std::optional<int32_t>();
+#endif
+     }},
+    {-2, "`Read`", "Read on a ZStream opened for writing", [] {
+         Object z = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
+                                  host().folder_item("errors_write.gz"), true);
+         z.call<String>(kRead, 10);
+         return std::optional<int32_t>(z.call<int32_t>(kLastError));
+     }},
+    {-3, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a CRC-32 that does not match", [] {
+         return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; }));
+     }},
+    {-4, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     "zlib out of memory: its allocations cannot be made to fail from a test", [] {
+         return std::optional<int32_t>();
+     }},
+    {-5, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "input cut short inside the deflate data", [] {
+         return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); }));
+     }},
+};
+
+} // namespace
+
+using ErrorTable = ManualTest;
+
+TEST_F(ErrorTable, EachCauseGivesItsValue)
+{
+    for (const Row &row : kRows) {
+        SCOPED_TRACE(std::to_string(row.value) + ", " + row.cause);
+        const std::optional<int32_t> value = row.drive();
+        if (value)
+            EXPECT_EQ(*value, row.value);
+        else
+            std::printf("not driven here: %d (%s)\n", row.value, row.cause);
+    }
+    std::remove("errors_ok.gz");
+    std::remove("errors_read.gz");
+    std::remove("errors_seek.gz");
+    std::remove("errors_channel.gz");
+    std::remove("errors_write.gz");
+    std::remove("errors_damaged.gz");
+}
+
+TEST_F(ErrorTable, TheManualHasARowForEachCauseAndNoOther)
+{
+    const std::string table = section(source_file("docs/errors.md"), "## Every value");
+    std::multimap<int32_t, std::string> manual;
+    for (const auto &cells : table_rows(table))
+        if (cells.size() >= 3 && cells[0] != "Value")
+            manual.emplace(std::stoi(cells[0]), cells[2]);
+    ASSERT_FALSE(manual.empty()) << "no table under \"## Every value\" in docs/errors.md";
+    std::multimap<int32_t, std::string> driven;
+    for (const Row &row : kRows)
+        driven.emplace(row.value, row.setBy);
+    EXPECT_EQ(manual, driven);
+}
+
+TEST_F(ErrorTable, PositionIsMinusOneOnceAReaderHasFailed)
+{
+    std::string bytes = gzip_bytes("errors_position.gz");
+    bytes[bytes.size() - 8] ^= 1;
+    put_file("errors_position.gz", bytes);
+    Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item("errors_position.gz"));
+    r.call<String>(kRead, 100);
+    EXPECT_EQ(r.get<int32_t>("Position"), 100);
+    r.call<String>(kRead, static_cast<int32_t>(some_text().size()));
+    EXPECT_EQ(r.call<int32_t>(kLastError), -3);
+    EXPECT_EQ(r.get<int32_t>("Position"), -1);
+    r.call("Close");
+    EXPECT_EQ(r.get<int32_t>("Position"), 0);
+    std::remove("errors_position.gz");
+}
