@@ -8,9 +8,10 @@
 //
 // The model knows the position: a file rewinds, so every seek to a place within
 // intact data succeeds and reading goes on there, and an absolute seek that
-// succeeds tells the position again after one that failed. Delivered bytes must
-// be the expected data at the position; a bound ZStreamWriter must hold the bytes
-// of each block it was handed, whichever buffer they came from, when it is closed.
+// succeeds tells the position again after one that failed; Position shows it
+// modulo 2^32, and -1 from 2^31 on. Delivered bytes must be the expected data at
+// the position; a bound ZStreamWriter must hold the bytes of each block it was
+// handed, whichever buffer they came from, when it is closed.
 #include <climits>
 #include <string>
 
@@ -26,6 +27,13 @@ using namespace plughost;
 namespace {
 
 constexpr int kMaxSteps = 64;
+
+// How Position shows a reader's true position: modulo 2^32, and -1 from 2^31 on.
+int32_t shown_position(uint64_t position)
+{
+    const uint32_t low = static_cast<uint32_t>(position);
+    return low > INT32_MAX ? -1 : static_cast<int32_t>(low);
+}
 
 // The first n bytes of a MemoryBlock.
 std::string bytes_of(const Object &memoryBlock, int32_t n)
@@ -149,16 +157,17 @@ private:
             require(error == -1, "a seek before the start succeeded");
             return;
         }
-        // Input passed through from its start is positioned by the file, anywhere;
-        // gzip data is read forward from where the stream is, or from its start.
+        // Input passed through from its start is positioned by the file, anywhere,
+        // past 2^31 too; gzip data is read forward from where the stream is, or
+        // from its start.
         if (source_.intact && !passThrough_)
             require((error == 0) == (target <= static_cast<int64_t>(end())),
                     target <= static_cast<int64_t>(end()) ? "a seek within the data failed" : "a seek past the data succeeded");
-        if (source_.intact && passThrough_ && target <= INT32_MAX)
+        if (source_.intact && passThrough_)
             require(error == 0, "a seek of input passed through failed");
         tracking_ = error == 0;
         if (tracking_)
-            position_ = static_cast<size_t>(target);
+            position_ = static_cast<uint64_t>(target);
     }
 
     void position()
@@ -169,7 +178,7 @@ private:
             return;
         }
         if (tracking_ && (source_.intact || p != -1))
-            require(p == static_cast<int32_t>(position_), "Position differs from the bytes delivered");
+            require(p == shown_position(position_), "Position differs from the bytes delivered");
     }
 
     // The writer a Bind gets. The previous one is done with: closed and checked.
@@ -239,7 +248,7 @@ private:
             tracking_ = false;
             return;
         }
-        const int32_t n = p - static_cast<int32_t>(position_);
+        const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(p) - static_cast<uint32_t>(position_));
         delivered_block(n);
         if (writer_takes_blocks()) {
             const bool fits = n > 0 && n <= static_cast<int32_t>(writerBuffer.as<MemoryBlock>()->bytes.size());
@@ -320,7 +329,7 @@ private:
     bool open_ = false;
     bool passThrough_ = false;
     bool tracking_ = true;
-    size_t position_ = 0;
+    uint64_t position_ = 0;
 };
 
 } // namespace

@@ -52,14 +52,14 @@ Source make_source(FuzzInput &in)
     }
 }
 
-void require_continues(const Source &source, size_t &position, const unsigned char *bytes, int32_t n)
+void require_continues(const Source &source, uint64_t &position, const unsigned char *bytes, int32_t n)
 {
     if (n <= 0)
         return;
     const size_t count = static_cast<size_t>(n);
     require(position + count <= source.expected.size() || !source.intact, "more bytes delivered than the data holds");
     if (source.intact)
-        require(source.expected.compare(position, count, reinterpret_cast<const char *>(bytes), count) == 0,
+        require(source.expected.compare(static_cast<size_t>(position), count, reinterpret_cast<const char *>(bytes), count) == 0,
                 "delivered bytes differ from the data");
     position += count;
 }

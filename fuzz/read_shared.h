@@ -22,7 +22,7 @@ struct Source {
 
 // Bytes a stream delivered at `position` must continue the expected data there
 // (as far as it is known); they advance the position.
-void require_continues(const Source &source, size_t &position, const unsigned char *bytes, int32_t n);
+void require_continues(const Source &source, uint64_t &position, const unsigned char *bytes, int32_t n);
 
 // Raw bytes (passed through unless they start like gzip), or one to three gzip
 // members with optional header fields, maybe followed by other bytes, maybe

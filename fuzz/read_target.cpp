@@ -161,7 +161,7 @@ private:
             target <= static_cast<int64_t>(source_.expected.size()))
             require(error == 0, "a forward seek within the data failed");
         if (error == 0)
-            position_ = static_cast<size_t>(target);
+            position_ = static_cast<uint64_t>(target);
         else
             tracking_ = false; // wherever the skipping got to
     }
@@ -251,7 +251,7 @@ private:
     bool passThrough_ = false;
     bool endsEarly_ = false;
     bool tracking_ = true;
-    size_t position_ = 0;
+    uint64_t position_ = 0;
 };
 
 } // namespace

@@ -3,13 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
-#include <unistd.h>
 #endif
 
 #include "files.h"
@@ -40,7 +36,7 @@ void cap_file_sizes()
 TempFile::TempFile(const std::string &tag)
 {
     cap_file_sizes();
-    path_ = (std::filesystem::temp_directory_path() / ("kp_fuzz_" + tag + "_" + std::to_string(getpid()))).string();
+    path_ = unique_temp_path("kp_fuzz_" + tag);
 }
 
 TempFile::~TempFile()

@@ -1,5 +1,5 @@
-// A file of this process's own in the system's temporary folder, for the targets
-// whose streams go to or come from a file; removed with the object.
+// A file of this process's own in the system's temporary folder (unique_temp_path),
+// for the targets whose streams go to or come from a file; removed with the object.
 //
 // Files stay small: what a target writes itself is refused beyond kMaxBytes, and
 // where the system can cap the size of the files a process writes (RLIMIT_FSIZE),
