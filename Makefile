@@ -5,7 +5,7 @@ FLAVOURS := native asan linux32 win32 win64 arm64 s390x
 DIST_FLAVOURS := win32 win64 native linux32 arm64
 PREFIX ?= /usr/local
 
-.PHONY: all demo test bench fuzz format clean $(FLAVOURS)
+.PHONY: all demo test bench fuzz fuzz-coverage format clean $(FLAVOURS)
 
 all: native
 
@@ -32,6 +32,9 @@ bench:
 
 fuzz:
 	@scripts/fuzz
+
+fuzz-coverage:
+	@scripts/fuzz-coverage
 
 # Formats the sources in place (scripts/format --check only lists what would change).
 format:

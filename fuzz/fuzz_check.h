@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "host.h"
 #include "plugin_kit.h"
@@ -18,3 +19,8 @@ inline void require(bool ok, const char *what)
 
 // Every host reference an input took has been given back.
 void require_balanced();
+
+// Each string of `references` holds exactly its count of host references, no other
+// string and no more than `objects` objects are alive, and the host saw no
+// violation.
+void require_references(const std::unordered_map<HostString, int> &references, size_t objects);

@@ -16,7 +16,7 @@
 #include "channels.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "zlib_data.h"
+#include "read_shared.h"
 
 using namespace plughost;
 
@@ -24,62 +24,6 @@ namespace {
 
 constexpr int kMaxSteps = 64;
 constexpr int32_t kHugeString = 1 << 24; // the host refuses strings this long
-
-int32_t pick_size(FuzzInput &in)
-{
-    static const int32_t kSizes[] = {1, 2, 3, 7, 100, 4095, 4096, 16383, 16384, 16385, 40000};
-    return in.flag() ? kSizes[in.below(11)] : static_cast<int32_t>(in.below(20000));
-}
-
-// The data a reader serves, and what reading it must give when it is intact.
-struct Source {
-    std::string bytes;
-    std::string expected;
-    bool intact = true; // expected is known
-};
-
-Source make_source(FuzzInput &in)
-{
-    Source s;
-    switch (in.below(4)) {
-    case 0: { // raw bytes: passed through unless they start like gzip
-        s.bytes = in.bytes(in.below(300));
-        s.expected = s.bytes;
-        s.intact = s.bytes.empty() || static_cast<unsigned char>(s.bytes[0]) != 0x1f;
-        return s;
-    }
-    default: { // one to three members, maybe with bytes after them
-        int members = 1 + static_cast<int>(in.below(3));
-        for (int m = 0; m < members; ++m) {
-            std::string piece = in.bytes(in.below(40));
-            static const int kRepeats[] = {1, 1, 3, 500, 3000};
-            std::string data;
-            for (int r = kRepeats[in.below(5)]; r > 0; --r)
-                data += piece;
-            int level = static_cast<int>(in.below(10));
-            s.bytes += gzip_member(data, level, in.byte() & 0x1e);
-            s.expected += data;
-        }
-        if (in.below(4) == 0) {
-            std::string tail = in.bytes(in.below(20));
-            if (!tail.empty() && static_cast<unsigned char>(tail[0]) == 0x1f)
-                tail[0] = 'x'; // a lone magic byte would go to inflate
-            s.bytes += tail;
-            s.expected += tail;
-        }
-        if (in.below(4) == 0 && !s.bytes.empty()) { // damage
-            size_t at = in.u32() % s.bytes.size();
-            s.bytes[at] = static_cast<char>(s.bytes[at] ^ (1 + in.below(255)));
-            s.intact = false;
-        }
-        if (in.below(8) == 0) { // cut short
-            s.bytes.resize(in.u32() % (s.bytes.size() + 1));
-            s.intact = false;
-        }
-        return s;
-    }
-    }
-}
 
 class Script {
 public:
@@ -145,15 +89,8 @@ private:
     // Delivered bytes must continue the expected data at the model's position.
     void delivered(const unsigned char *bytes, int32_t n)
     {
-        if (!tracking_ || n <= 0)
-            return;
-        require(position_ + static_cast<size_t>(n) <= source_.expected.size() || !source_.intact,
-                "more bytes delivered than the data holds");
-        if (source_.intact)
-            require(source_.expected.compare(position_, static_cast<size_t>(n),
-                                             reinterpret_cast<const char *>(bytes), static_cast<size_t>(n)) == 0,
-                    "delivered bytes differ from the data");
-        position_ += static_cast<size_t>(n);
+        if (tracking_)
+            require_continues(source_, position_, bytes, n);
     }
 
     void read(int32_t count)
@@ -224,7 +161,7 @@ private:
             target <= static_cast<int64_t>(source_.expected.size()))
             require(error == 0, "a forward seek within the data failed");
         if (error == 0)
-            position_ = static_cast<size_t>(target);
+            position_ = static_cast<uint64_t>(target);
         else
             tracking_ = false; // wherever the skipping got to
     }
@@ -255,24 +192,14 @@ private:
         }
         case 2: seek(); break;
         case 3: position(); break;
-        case 4:
-            if (!open_)
-                require(!stream_.call<bool>("EOF() as Boolean"), "EOF of a closed stream");
-            else
-                stream_.call<bool>("EOF() as Boolean");
-            break;
+        case 4: eof_step(stream_, open_); break;
         case 5:
             stream_.call("Close");
             open_ = false;
             break;
         case 6: last_error(); break;
         case 7: read_block(); break;
-        case 8: // a new buffer, or nil for a default one
-            if (in_.flag())
-                stream_.set<Object>("Buffer", host().memory_block(pick_size(in_)));
-            else
-                stream_.set<Object>("Buffer", Object());
-            break;
+        case 8: buffer_step(in_, stream_); break;
         }
     }
 
@@ -324,7 +251,7 @@ private:
     bool passThrough_ = false;
     bool endsEarly_ = false;
     bool tracking_ = true;
-    size_t position_ = 0;
+    uint64_t position_ = 0;
 };
 
 } // namespace

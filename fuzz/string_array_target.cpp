@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "array_checks.h"
 #include "channels.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "string_array.h"
 
 using namespace plughost;
 
@@ -30,11 +30,7 @@ struct ArrayModel {
     int32_t capacity = 0;
     int32_t growRate = kDefaultGrowRate;
 
-    const StringArrayData &record() const
-    {
-        auto *bytes = static_cast<char *>(static_cast<void *>(object.get()));
-        return *reinterpret_cast<const StringArrayData *>(bytes + Host::kInstanceOffset);
-    }
+    const StringArrayData &record() const { return array_record(object); }
     int32_t count() const { return static_cast<int32_t>(items.size()); }
     bool holds(int32_t n) const { return n >= 0 && n < count(); }
 
@@ -222,14 +218,8 @@ private:
         a.object.call("Sort(ascending as Boolean)", ascending);
         const StringArrayData &r = a.record();
         std::vector<HostString> sorted(r.items, r.items + std::max(r.count, 0));
-        std::vector<HostString> before = a.items, after = sorted;
-        std::sort(before.begin(), before.end());
-        std::sort(after.begin(), after.end());
-        require(before == after, "Sort changed the set of items");
-        for (size_t i = 1; i < sorted.size(); ++i) {
-            int c = text_of(sorted[i - 1]).compare(text_of(sorted[i]));
-            require(ascending ? c <= 0 : c >= 0, "Sort left items out of order");
-        }
+        require_reordered(a.items, sorted);
+        require_ordered(sorted, ascending);
         a.items = sorted;
     }
 
@@ -287,11 +277,7 @@ private:
                 if (s != kNilString)
                     references[s] += 1;
         }
-        for (const auto &[s, n] : references)
-            require(host().references(s) == n, "a string holds another number of references than the arrays and the pool");
-        require(host().live_strings() == references.size(), "a string is alive that nothing holds");
-        require(host().live_objects() == arrays_.size(), "an object is alive that nothing holds");
-        require(host().violations().empty(), "the host recorded a violation");
+        require_references(references, arrays_.size());
     }
 
     FuzzInput &in_;

@@ -6,20 +6,14 @@
 // unless a call reported an error, the sink must decode to exactly that, and the
 // statistics must agree with it.
 #include <climits>
-#include <filesystem>
+#include <optional>
 #include <string>
-
-#ifdef _WIN32
-#include <process.h>
-#define getpid _getpid
-#else
-#include <unistd.h>
-#endif
 
 #include "channels.h"
 #include "files.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "temp_file.h"
 #include "zlib_data.h"
 
 using namespace plughost;
@@ -66,12 +60,12 @@ private:
         armed_ = true;
         switch (in_.below(7)) {
         case 5: // a file of this process's own
-            path_ = (std::filesystem::temp_directory_path() / ("kp_fuzz_write_" + std::to_string(getpid()))).string();
+            file_.emplace("write");
             if (in_.flag()) {
-                stream_ = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", host().folder_item(path_), true);
+                stream_ = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", host().folder_item(file_->path()), true);
                 blocks_ = false;
             } else {
-                stream_ = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(path_));
+                stream_ = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(file_->path()));
             }
             break;
         case 6: // a device that takes nothing: every Close must report it
@@ -117,8 +111,8 @@ private:
 
     std::string sink_data() const
     {
-        if (!path_.empty())
-            return read_file(path_);
+        if (file_)
+            return read_file(file_->path());
         if (auto *b = sink_.as<BinaryStream>())
             return b->data;
         return sink_.as<ScriptedWriter>()->data;
@@ -287,16 +281,8 @@ private:
                     "the gzip header differs");
     }
 
-public:
-    ~Script()
-    {
-        if (!path_.empty())
-            std::filesystem::remove(path_);
-    }
-
-private:
     FuzzInput &in_;
-    std::string path_; // the sink when it is a file
+    std::optional<TempFile> file_; // the sink when it is a file
     bool full_ = false; // the sink is the full device
     bool closed_ = false; // by a Close of the script
     bool buildFailed_ = false;

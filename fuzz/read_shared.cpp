@@ -1,0 +1,79 @@
+#include "read_shared.h"
+
+#include "fuzz_check.h"
+#include "zlib_data.h"
+
+int32_t pick_size(FuzzInput &in)
+{
+    static const int32_t kSizes[] = {1, 2, 3, 7, 100, 4095, 4096, 16383, 16384, 16385, 40000};
+    return in.flag() ? kSizes[in.below(11)] : static_cast<int32_t>(in.below(20000));
+}
+
+Source make_source(FuzzInput &in)
+{
+    Source s;
+    switch (in.below(4)) {
+    case 0: { // raw bytes: passed through unless they start like gzip
+        s.bytes = in.bytes(in.below(300));
+        s.expected = s.bytes;
+        s.intact = s.bytes.empty() || static_cast<unsigned char>(s.bytes[0]) != 0x1f;
+        return s;
+    }
+    default: { // one to three members, maybe with bytes after them
+        int members = 1 + static_cast<int>(in.below(3));
+        for (int m = 0; m < members; ++m) {
+            std::string piece = in.bytes(in.below(40));
+            static const int kRepeats[] = {1, 1, 3, 500, 3000};
+            std::string data;
+            for (int r = kRepeats[in.below(5)]; r > 0; --r)
+                data += piece;
+            int level = static_cast<int>(in.below(10));
+            s.bytes += gzip_member(data, level, in.byte() & 0x1e);
+            s.expected += data;
+        }
+        if (in.below(4) == 0) {
+            std::string tail = in.bytes(in.below(20));
+            if (!tail.empty() && static_cast<unsigned char>(tail[0]) == 0x1f)
+                tail[0] = 'x'; // a lone magic byte would go to inflate
+            s.bytes += tail;
+            s.expected += tail;
+        }
+        if (in.below(4) == 0 && !s.bytes.empty()) { // damage
+            size_t at = in.u32() % s.bytes.size();
+            s.bytes[at] = static_cast<char>(s.bytes[at] ^ (1 + in.below(255)));
+            s.intact = false;
+        }
+        if (in.below(8) == 0) { // cut short
+            s.bytes.resize(in.u32() % (s.bytes.size() + 1));
+            s.intact = false;
+        }
+        return s;
+    }
+    }
+}
+
+void require_continues(const Source &source, uint64_t &position, const unsigned char *bytes, int32_t n)
+{
+    if (n <= 0)
+        return;
+    const size_t count = static_cast<size_t>(n);
+    require(position + count <= source.expected.size() || !source.intact, "more bytes delivered than the data holds");
+    if (source.intact)
+        require(source.expected.compare(static_cast<size_t>(position), count, reinterpret_cast<const char *>(bytes), count) == 0,
+                "delivered bytes differ from the data");
+    position += count;
+}
+
+void eof_step(const plughost::Object &stream, bool open)
+{
+    const bool eof = stream.call<bool>("EOF() as Boolean");
+    require(open || !eof, "EOF of a closed stream");
+}
+
+void buffer_step(FuzzInput &in, const plughost::Object &stream)
+{
+    if (in.flag())
+        stream.set<plughost::Object>("Buffer", plughost::host().memory_block(pick_size(in)));
+    else
+        stream.set<plughost::Object>("Buffer", plughost::Object());
+}
