@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "channels.h"
+#include "scripted.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "string_array.h"

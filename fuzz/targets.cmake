@@ -7,7 +7,7 @@ set(KP_FUZZ_TARGETS string_array read write)
 add_library(kp_fuzz_support STATIC ${KP_FUZZ_DIR}/fuzz_check.cpp ${CMAKE_SOURCE_DIR}/tests/support/zlib_data.cpp)
 target_include_directories(kp_fuzz_support PUBLIC ${KP_FUZZ_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
 target_compile_definitions(kp_fuzz_support PUBLIC ZLIB_CONST)
-target_link_libraries(kp_fuzz_support PUBLIC plughost_lib ${KP_ZLIB_STATIC})
+target_link_libraries(kp_fuzz_support PUBLIC plughost_testkit ${KP_ZLIB_STATIC})
 
 # kp_add_fuzz_program(PROGRAM TARGET MAIN-SOURCE): TARGET's LLVMFuzzerTestOneInput
 # linked with a main (libFuzzer's or the replay's), the failure routine included.

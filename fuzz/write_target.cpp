@@ -18,7 +18,7 @@
 #include <unistd.h>
 #endif
 
-#include "channels.h"
+#include "scripted.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "zlib_data.h"
