@@ -17,17 +17,14 @@ void Accounting::enter(PluginWord *words, HandleKind kind)
     words[kHostHeld] = 0;
     if (!kAccounting)
         return;
-    std::vector<PluginWord *> &roster = roster_[index(kind)];
-    words[kLink] = static_cast<PluginWord>(roster.size());
-    roster.push_back(words);
+    ++live_[index(kind)];
     reseal(words, kind);
 }
 
 bool Accounting::refuse(const PluginWord *words, HandleKind kind, const char *service)
 {
-    HandleState now = state(words, kind);
     std::string what = std::string(service) + " of ";
-    switch (now) {
+    switch (state(words, kind)) {
     case HandleState::Live:
         violation(std::string(service) + " below zero: the " + kind_name(kind) + " is being released");
         return false;
@@ -56,14 +53,11 @@ void Accounting::let_go(PluginWord *words, HandleKind kind)
         --words[kHostHeld];
 }
 
-void Accounting::leave_roster(PluginWord *words, HandleKind kind)
+void Accounting::forget(PluginWord *words, HandleKind kind)
 {
-    std::vector<PluginWord *> &roster = roster_[index(kind)];
-    auto at = static_cast<size_t>(words[kLink]);
-    PluginWord *last = roster.back();
-    roster[at] = last;
-    last[kLink] = static_cast<PluginWord>(at);
-    roster.pop_back();
+    words[kRefs] = 0;
+    words[kSeal] = seal(words, kind, true);
+    --live_[index(kind)];
 }
 
 void Accounting::retire(PluginWord *words, HandleKind kind)
@@ -72,24 +66,17 @@ void Accounting::retire(PluginWord *words, HandleKind kind)
         dispose_[index(kind)](words);
         return;
     }
-    leave_roster(words, kind);
-    words[kRefs] = 0;
-    words[kHostHeld] = 0;
-    words[kSeal] = seal(words, kind, true);
-    words[kLink] = 0;
-    if (quarantineTail_ != nullptr)
-        quarantineTail_[kLink] = reinterpret_cast<PluginWord>(words);
-    else
-        quarantineHead_ = words;
-    quarantineTail_ = words;
-    if (++quarantined_ <= kQuarantine)
+    forget(words, kind);
+    uintptr_t entry = reinterpret_cast<uintptr_t>(words) | index(kind);
+    if (quarantine_.size() < kQuarantine) {
+        quarantine_.push_back(entry);
         return;
+    }
     // The oldest has now seen kQuarantine later releases: its memory may go.
-    PluginWord *oldest = quarantineHead_;
-    quarantineHead_ = reinterpret_cast<PluginWord *>(oldest[kLink]);
-    --quarantined_;
-    bool isString = (oldest[kSeal] ^ oldest[kRefs]) == seal(oldest, HandleKind::String, true);
-    dispose_[index(isString ? HandleKind::String : HandleKind::Object)](oldest);
+    uintptr_t oldest = quarantine_[next_];
+    quarantine_[next_] = entry;
+    next_ = (next_ + 1) % kQuarantine;
+    dispose_[oldest & 1](reinterpret_cast<PluginWord *>(oldest & ~uintptr_t(1)));
 }
 
 int Accounting::references(const PluginWord *words, HandleKind kind) const
@@ -102,18 +89,6 @@ std::vector<Violation> Accounting::take_violations()
     std::vector<Violation> taken;
     taken.swap(violations_);
     return taken;
-}
-
-void Accounting::forget()
-{
-    for (HandleKind kind : {HandleKind::String, HandleKind::Object}) {
-        for (PluginWord *words : roster_[index(kind)]) {
-            words[kRefs] = 0;
-            words[kSeal] = seal(words, kind, true);
-        }
-        roster_[index(kind)].clear();
-    }
-    violations_.clear();
 }
 
 } // namespace plughost

@@ -1,25 +1,26 @@
 // Reference accounting, one mechanism for strings and objects.
 //
-// Every handle the host hands out begins with words the accounting keeps in the
-// handle's own memory, so a lock or unlock costs a few loads and stores:
+// Every handle the host hands out is kHandleWords words (or more), and the
+// accounting keeps what it knows in them, so a lock or unlock costs a few loads and
+// stores in memory the plug-in is touching anyway:
 //
-//   word 0  seal: the handle's address and kind mixed with its count; a plug-in
-//           that writes word 0 or 2, or hands in a handle of the other kind,
-//           breaks it
-//   word 1  the handle's payload (a string's storage, an object's C++ body)
-//   word 2  references
-//   word 3  a string's length; unused by objects
-//   word 4  references held by the host's own String and Object handles: no
-//           plug-in unlock may take the count below them
-//   word 5  position in the roster of live handles; after release, the next
-//           handle in quarantine
+//   word 0    seal: the handle's address and kind mixed with its count; a plug-in
+//             that writes word 0 or 2, or hands in a handle of the other kind,
+//             breaks it
+//   word 1    the handle's payload (a string's storage, an object's C++ body)
+//   word 2    references
+//   word 3    a string's length; an object's place in the list of live objects
+//   4 .. 8    a short string's storage; unused by objects
+//   word 9    references held by the host's own String and Object handles: no
+//             plug-in unlock may take the count below them
 //
-// Words 0 to 3 are a string's four-word record. A released handle keeps its words,
-// sealed as released, while its storage is freed; its memory is reused only after
-// kQuarantine later releases, so a recently released handle is still recognised.
+// Words 0 to 3 are a string's four-word record; a short string's text follows it
+// in the same slot. A released handle keeps its words, sealed as released, while
+// its storage is freed; its memory is reused only after kQuarantine later
+// releases, so a recently released handle is still recognised.
 //
 // Built with PLUGHOST_ACCOUNTING=0 (a benchmark build) only the bare count remains:
-// no seals, rosters, quarantine or checks.
+// no seals, quarantine or checks.
 #pragma once
 
 #include <cstddef>
@@ -39,8 +40,16 @@ constexpr bool kAccounting = PLUGHOST_ACCOUNTING != 0;
 
 enum class HandleKind : unsigned { String, Object };
 
-// Indices of the accounting's words in a handle.
-enum HandleWord : size_t { kSeal, kPayload, kRefs, kWord3, kHostHeld, kLink, kHandleWords };
+// Indices of the words in a handle.
+enum HandleWord : size_t {
+    kSeal,
+    kPayload,
+    kRefs,
+    kWord3,
+    kInlineStorage,
+    kHostHeld = 9,
+    kHandleWords
+};
 
 // What a handle's words say it is.
 enum class HandleState { Live, Released, OtherKind, Damaged };
@@ -57,7 +66,7 @@ public:
 
     using Dispose = void (*)(PluginWord *words); // frees a handle's memory for good
 
-    explicit Accounting(Dispose disposeString, Dispose disposeObject);
+    Accounting(Dispose disposeString, Dispose disposeObject);
 
     // A new handle with one reference, owned by the caller.
     void enter(PluginWord *words, HandleKind kind);
@@ -78,25 +87,24 @@ public:
     void hold(PluginWord *words, HandleKind kind);
     void let_go(PluginWord *words, HandleKind kind);
 
-    // After the last reference: out of the roster, sealed as released, into quarantine.
+    // After the last reference: sealed as released, into quarantine.
     void retire(PluginWord *words, HandleKind kind);
+    // A live handle that reads as released from now on, its memory never freed.
+    void forget(PluginWord *words, HandleKind kind);
 
     int references(const PluginWord *words, HandleKind kind) const;
-    size_t live(HandleKind kind) const { return roster_[index(kind)].size(); }
-    const std::vector<PluginWord *> &roster(HandleKind kind) const { return roster_[index(kind)]; }
+    size_t live(HandleKind kind) const { return live_[index(kind)]; }
 
     void violation(std::string what) { violations_.push_back({std::move(what)}); }
     const std::vector<Violation> &violations() const { return violations_; }
     std::vector<Violation> take_violations();
-
-    // Forgets every live handle (they read as released from now on, their memory is
-    // not freed) and every violation.
-    void forget();
+    void clear_violations() { violations_.clear(); }
 
 private:
     static size_t index(HandleKind kind) { return static_cast<size_t>(kind); }
     static PluginWord seal(const PluginWord *words, HandleKind kind, bool released);
-    void reseal(PluginWord *words, HandleKind kind) const;
+    static void reseal(PluginWord *words, HandleKind kind) { words[kSeal] = seal(words, kind, false) ^ words[kRefs]; }
+
     // A handle a service may count on: alive, of its kind, with a reference to take
     // or give back. Anything else is recorded (refuse) and the service does nothing.
     bool usable(const PluginWord *words, HandleKind kind, const char *service)
@@ -104,14 +112,15 @@ private:
         return (state(words, kind) == HandleState::Live && words[kRefs] > 0) || refuse(words, kind, service);
     }
     bool refuse(const PluginWord *words, HandleKind kind, const char *service);
-    void leave_roster(PluginWord *words, HandleKind kind);
 
-    std::vector<PluginWord *> roster_[2];
+    size_t live_[2] = {0, 0};
     std::vector<Violation> violations_;
     Dispose dispose_[2];
-    PluginWord *quarantineHead_ = nullptr; // oldest released handle
-    PluginWord *quarantineTail_ = nullptr;
-    size_t quarantined_ = 0;
+    // Released handles, oldest at `next_` once the ring is full; the kind rides in
+    // the low bit of each (word-aligned) address, so that freeing a handle long
+    // released does not touch its memory.
+    std::vector<uintptr_t> quarantine_;
+    size_t next_ = 0;
 };
 
 // ---- Inline: the paths every lock and unlock takes ----
@@ -124,11 +133,6 @@ inline PluginWord Accounting::seal(const PluginWord *words, HandleKind kind, boo
     uintptr_t marks = (uintptr_t(1) << (sizeof(uintptr_t) * 8 - 2)) * (static_cast<uintptr_t>(kind) + 1) +
                       (released ? uintptr_t(0x5A5A) : 0);
     return static_cast<PluginWord>(mixed ^ marks);
-}
-
-inline void Accounting::reseal(PluginWord *words, HandleKind kind) const
-{
-    words[kSeal] = seal(words, kind, false) ^ words[kRefs];
 }
 
 inline HandleState Accounting::state(const PluginWord *words, HandleKind kind) const

@@ -17,7 +17,9 @@ void Host::reset()
 {
     services_ = ServiceSettings();
     static_cast<Faults &>(*this) = Faults();
-    accounting_.forget();
+    forget_strings();
+    forget_objects();
+    accounting_.clear_violations();
 }
 
 bool Host::balanced() const
@@ -30,15 +32,12 @@ std::string Host::report() const
     std::ostringstream out;
     for (const Violation &v : violations())
         out << "violation: " << v.what << "\n";
-    for (PluginWord *words : accounting_.roster(HandleKind::String)) {
-        auto s = reinterpret_cast<HostString>(words);
+    for (HostString s : live_string_handles()) {
         std::string_view text = text_of(s).substr(0, 40);
         out << "string alive with " << references(s) << " reference(s): \"" << text << "\"\n";
     }
-    for (PluginWord *words : accounting_.roster(HandleKind::Object)) {
-        auto o = reinterpret_cast<HostObject>(words);
+    for (HostObject o : live_object_handles())
         out << body_of(o)->class_name() << " alive with " << references(o) << " reference(s)\n";
-    }
     return out.str();
 }
 

@@ -264,6 +264,11 @@ private:
     void register_class(ClassDescription *description);
     static void dispose_string(PluginWord *words);
     static void dispose_object(PluginWord *words);
+    // The live handles of each kind, and forgetting them (reset).
+    std::vector<HostString> live_string_handles() const;
+    std::vector<HostObject> live_object_handles() const;
+    void forget_strings();
+    void forget_objects();
 
     Accounting accounting_;
     ServiceSettings services_;

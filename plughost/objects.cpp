@@ -160,8 +160,49 @@ Object::~Object()
 // ---- Object memory and accounting ----
 
 namespace {
+
 size_t round_up(size_t n, size_t align) { return (n + align - 1) / align * align; }
+
+// The live objects, each knowing its place in word 3, for the rare walks over all.
+std::vector<PluginWord *> &live_list()
+{
+    static auto *objects = new std::vector<PluginWord *>(); // never destroyed, as the host
+    return *objects;
+}
+
+void join_list(PluginWord *w)
+{
+    w[kWord3] = static_cast<PluginWord>(live_list().size());
+    live_list().push_back(w);
+}
+
+void leave_list(PluginWord *w)
+{
+    std::vector<PluginWord *> &objects = live_list();
+    auto at = static_cast<size_t>(w[kWord3]);
+    objects[at] = objects.back();
+    objects[at][kWord3] = static_cast<PluginWord>(at);
+    objects.pop_back();
+}
+
 } // namespace
+
+void Host::forget_objects()
+{
+    for (PluginWord *w : live_list())
+        accounting_.forget(w, HandleKind::Object);
+    live_list().clear();
+}
+
+std::vector<HostObject> Host::live_object_handles() const
+{
+    std::vector<HostObject> objects;
+    for (PluginWord *w : live_list())
+        objects.push_back(reinterpret_cast<HostObject>(w));
+    return objects;
+}
+
+static_assert(kHandleWords * sizeof(PluginWord) <= Host::kInstanceOffset, "the words fit before the instance");
 
 Host::Placement Host::reserve(size_t bodySize, size_t bodyAlign, const ClassDescription *plugin)
 {
@@ -184,6 +225,8 @@ Object Host::admit(Placement p, ObjectBase *body)
     body->handle_ = reinterpret_cast<HostObject>(p.words);
     p.words[kPayload] = reinterpret_cast<PluginWord>(body);
     accounting_.enter(p.words, HandleKind::Object);
+    if (kAccounting)
+        join_list(p.words);
     return Object::adopt(body->handle_);
 }
 
@@ -226,6 +269,8 @@ void Host::release(HostObject o)
     body->finalize();
     body->~ObjectBase();
     w[kPayload] = 0;
+    if (kAccounting)
+        leave_list(w);
     accounting_.retire(w, HandleKind::Object);
 }
 

@@ -1,17 +1,15 @@
-// Host strings. Each lives in a fixed-size slot of a pool:
+// Host strings. Each lives in a slot of kHandleWords words from a pool, laid out
+// as accounting.h shows: the four-word record (word 1 the storage address, word 3
+// the length), then the storage itself when the text is short; longer text has
+// storage of its own. The storage:
 //
-//   words 0..3   the four-word record (word 1 the storage address, word 3 the length)
-//   words 4, 5   the accounting's (accounting.h)
-//   word 6       capacity, the most text the storage holds
-//   then         the storage, when the text fits; longer text has storage of its own
-//
+//   capacity, 4 bytes      the most text it holds
 //   storage[0]             guard byte, never touched by a plug-in
 //   storage[1 .. cap]      text (the plug-in may shorten `length`, never lengthen it)
 //   storage[cap + 1]       zero, so path texts can go to fopen
 //   storage[cap + 2]       canary, catches writes past the text
 //
-// A released slot keeps its sealed words in quarantine; separate storage is freed
-// at once. Slots are never given back to the C heap, only reused.
+// Slots are never given back to the C heap, only reused after their quarantine.
 #include <cstdlib>
 #include <cstring>
 
@@ -23,49 +21,62 @@ namespace {
 
 constexpr unsigned char kGuard = 0xA5;
 constexpr unsigned char kCanary = 0x5A;
-constexpr size_t kCapacity = kHandleWords;
-constexpr size_t kSlotWords = kHandleWords + 1;
-constexpr size_t kSlotBytes = 96;
-constexpr size_t kInlineStorage = kSlotBytes - kSlotWords * sizeof(PluginWord);
-constexpr size_t kStorageExtra = 3; // guard, zero, canary
+constexpr size_t kSlotBytes = kHandleWords * sizeof(PluginWord);
+constexpr size_t kInlineBytes = (kHostHeld - kInlineStorage) * sizeof(PluginWord);
+constexpr size_t kCapacityBytes = sizeof(uint32_t);
+constexpr size_t kStorageExtra = kCapacityBytes + 3; // capacity, guard, zero, canary
 constexpr size_t kSlotsPerChunk = 4096;
 
-static_assert(kInlineStorage > kStorageExtra, "a slot holds short text");
-static_assert(kSlotBytes % alignof(PluginWord) == 0, "slots stay aligned");
+static_assert(kInlineBytes > kStorageExtra, "a slot holds short text");
 
 PluginWord *words_of(HostString s) { return reinterpret_cast<PluginWord *>(s); }
 unsigned char *storage_of(const PluginWord *w) { return reinterpret_cast<unsigned char *>(w[kPayload]); }
-unsigned char *inline_storage(PluginWord *w) { return reinterpret_cast<unsigned char *>(w + kSlotWords); }
+unsigned char *inline_block(PluginWord *w) { return reinterpret_cast<unsigned char *>(w + kInlineStorage); }
+unsigned char *block_of(const PluginWord *w) { return storage_of(w) - kCapacityBytes; }
 
-// Fixed-size slots carved from chunks; a free slot's link word points at the next.
+PluginWord capacity_of(const PluginWord *w)
+{
+    uint32_t capacity;
+    memcpy(&capacity, block_of(w), kCapacityBytes);
+    return static_cast<PluginWord>(capacity);
+}
+
+// Fixed-size slots carved from zeroed chunks. The free ones are kept apart from
+// their memory, so that reusing a slot long out of quarantine does not touch it.
 class SlotPool {
 public:
     PluginWord *take()
     {
-        if (free_ == nullptr)
+        if (free_.empty())
             grow();
-        if (free_ == nullptr)
+        if (free_.empty())
             return nullptr;
-        PluginWord *slot = free_;
-        free_ = reinterpret_cast<PluginWord *>(slot[kLink]);
+        PluginWord *slot = free_.back();
+        free_.pop_back();
         return slot;
     }
-    void give(PluginWord *slot)
+    void give(PluginWord *slot) { free_.push_back(slot); }
+    // Every slot ever made, for the rare walks over all strings.
+    template <class F>
+    void each(F f) const
     {
-        slot[kLink] = reinterpret_cast<PluginWord>(free_);
-        free_ = slot;
+        for (unsigned char *chunk : chunks_)
+            for (size_t i = 0; i < kSlotsPerChunk; ++i)
+                f(reinterpret_cast<PluginWord *>(chunk + i * kSlotBytes));
     }
 
 private:
     void grow()
     {
-        auto *chunk = static_cast<unsigned char *>(malloc(kSlotsPerChunk * kSlotBytes));
+        auto *chunk = static_cast<unsigned char *>(calloc(kSlotsPerChunk, kSlotBytes));
         if (chunk == nullptr)
             return;
+        chunks_.push_back(chunk);
         for (size_t i = kSlotsPerChunk; i-- > 0;)
             give(reinterpret_cast<PluginWord *>(chunk + i * kSlotBytes));
     }
-    PluginWord *free_ = nullptr;
+    std::vector<PluginWord *> free_;
+    std::vector<unsigned char *> chunks_;
 };
 
 SlotPool &pool()
@@ -74,21 +85,18 @@ SlotPool &pool()
     return *slots;
 }
 
-bool has_own_storage(PluginWord *w) { return storage_of(w) != inline_storage(w); }
-
 // The storage leaves with the release; the slot stays, sealed, until it is reused.
 void free_storage(PluginWord *w)
 {
-    if (has_own_storage(w))
-        free(storage_of(w));
+    if (block_of(w) != inline_block(w))
+        free(block_of(w));
     w[kPayload] = 0;
 }
-
 
 std::string damage(PluginWord *w)
 {
     const unsigned char *storage = storage_of(w);
-    PluginWord capacity = w[kCapacity];
+    PluginWord capacity = capacity_of(w);
     PluginWord length = w[kWord3];
     if (storage[0] != kGuard)
         return "the byte at its storage address was written";
@@ -102,6 +110,23 @@ std::string damage(PluginWord *w)
 } // namespace
 
 void Host::dispose_string(PluginWord *words) { pool().give(words); }
+
+std::vector<HostString> Host::live_string_handles() const
+{
+    std::vector<HostString> strings;
+    if (kAccounting)
+        pool().each([&](PluginWord *w) {
+            if (accounting_.state(w, HandleKind::String) == HandleState::Live)
+                strings.push_back(reinterpret_cast<HostString>(w));
+        });
+    return strings;
+}
+
+void Host::forget_strings()
+{
+    for (HostString s : live_string_handles())
+        accounting_.forget(words_of(s), HandleKind::String);
+}
 
 std::string_view text_of(HostString s)
 {
@@ -127,17 +152,19 @@ HostString Host::build_string(const void *bytes, int32_t length)
     PluginWord *w = pool().take();
     if (w == nullptr)
         return nullptr;
-    unsigned char *storage = inline_storage(w);
-    if (capacity + kStorageExtra > kInlineStorage) {
-        storage = static_cast<unsigned char *>(malloc(capacity + kStorageExtra));
-        if (storage == nullptr) {
+    unsigned char *block = inline_block(w);
+    if (capacity + kStorageExtra > kInlineBytes) {
+        block = static_cast<unsigned char *>(malloc(capacity + kStorageExtra));
+        if (block == nullptr) {
             pool().give(w);
             return nullptr;
         }
     }
+    auto storedCapacity = static_cast<uint32_t>(capacity);
+    memcpy(block, &storedCapacity, kCapacityBytes);
+    unsigned char *storage = block + kCapacityBytes;
     w[kPayload] = reinterpret_cast<PluginWord>(storage);
     w[kWord3] = length;
-    w[kCapacity] = static_cast<PluginWord>(capacity);
     storage[0] = kGuard;
     if (bytes != nullptr && capacity != 0)
         memcpy(storage + 1, bytes, capacity);
@@ -200,7 +227,11 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
     auto length = [](HostString s) { return s == nullptr || s->length < 0 ? size_t(0) : size_t(s->length); };
     auto text = [](HostString s) { return s == nullptr ? "" : reinterpret_cast<const char *>(s->storage + 1); };
     size_t n = length(a), m = length(b);
-    int c = memcmp(text(a), text(b), n < m ? n : m);
+    const char *x = text(a), *y = text(b);
+    // Most comparisons are settled by the first byte; memcmp for the rest.
+    if (n != 0 && m != 0 && x[0] != y[0])
+        return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]) ? -1 : 1;
+    int c = memcmp(x, y, n < m ? n : m);
     if (c == 0)
         return n < m ? -1 : n > m ? 1 : 0;
     return c < 0 ? -1 : 1;
