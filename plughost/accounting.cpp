@@ -4,7 +4,6 @@ namespace plughost {
 
 namespace {
 
-const char *kind_name(HandleKind kind) { return kind == HandleKind::String ? "string" : "object"; }
 const char *a_kind(HandleKind kind) { return kind == HandleKind::String ? "a string" : "an object"; }
 
 } // namespace
@@ -26,7 +25,7 @@ bool Accounting::refuse(const PluginWord *words, HandleKind kind, const char *se
     std::string what = std::string(service) + " of ";
     switch (state(words, kind)) {
     case HandleState::Live:
-        violation(std::string(service) + " below zero: the " + kind_name(kind) + " is being released");
+        violation(what + a_kind(kind) + " that is being released");
         return false;
     case HandleState::Released:
         violation(what + a_kind(kind) + " already released");

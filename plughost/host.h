@@ -296,7 +296,17 @@ template <> struct Result<bool> {
         return v != 0;
     }
 };
-template <> struct Result<String> { using Abi = HostString; static constexpr Kind kind = Kind::String; static String take(Abi v) { return String::adopt(v); } };
+template <> struct Result<String> {
+    using Abi = HostString;
+    static constexpr Kind kind = Kind::String;
+    static String take(Abi v)
+    {
+        if (v == nullptr || host().is_live(v))
+            return String::adopt(v);
+        host().violation("a String result that is not alive");
+        return String();
+    }
+};
 template <> struct Result<Object> { using Abi = HostObject; static constexpr Kind kind = Kind::Object; static Object take(Abi v) { return Object::adopt(v); } };
 
 // Arguments: C++ types and the value forms that cross the ABI.
