@@ -10,9 +10,9 @@
 //   word 1    the handle's payload (a string's storage, an object's C++ body)
 //   word 2    references
 //   word 3    a string's length; an object's place in the list of live objects
-//   4 .. 8    a short string's storage; unused by objects
-//   word 9    references held by the host's own String and Object handles: no
+//   word 4    references held by the host's own String and Object handles: no
 //             plug-in unlock may take the count below them
+//   5 .. 9    a short string's storage; unused by objects
 //
 // Words 0 to 3 are a string's four-word record; a short string's text follows it
 // in the same slot. A released handle keeps its words, sealed as released, while
@@ -46,9 +46,9 @@ enum HandleWord : size_t {
     kPayload,
     kRefs,
     kWord3,
+    kHostHeld,
     kInlineStorage,
-    kHostHeld = 9,
-    kHandleWords
+    kHandleWords = 10
 };
 
 // What a handle's words say it is.
@@ -127,12 +127,11 @@ private:
 
 inline PluginWord Accounting::seal(const PluginWord *words, HandleKind kind, bool released)
 {
-    // An odd multiplier spreads the address over the word; the kind and the released
-    // mark flip bits that no count reaches.
-    auto mixed = reinterpret_cast<uintptr_t>(words) * static_cast<uintptr_t>(0x9E3779B97F4A7C15ull);
+    // The kind and the released mark flip high bits of the address, which no count
+    // reaches; an exclusive or keeps the check as cheap as the comparison it guards.
     uintptr_t marks = (uintptr_t(1) << (sizeof(uintptr_t) * 8 - 2)) * (static_cast<uintptr_t>(kind) + 1) +
-                      (released ? uintptr_t(0x5A5A) : 0);
-    return static_cast<PluginWord>(mixed ^ marks);
+                      (released ? uintptr_t(1) << (sizeof(uintptr_t) * 8 - 4) : 0);
+    return static_cast<PluginWord>(reinterpret_cast<uintptr_t>(words) ^ marks);
 }
 
 inline HandleState Accounting::state(const PluginWord *words, HandleKind kind) const

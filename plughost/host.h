@@ -261,6 +261,7 @@ private:
     void release(HostString s);
     void release(HostObject o);
     int32_t compare(HostString a, HostString b, int32_t mode);
+    bool readable(HostString s) const;
     void register_class(ClassDescription *description);
     static void dispose_string(PluginWord *words);
     static void dispose_object(PluginWord *words);

@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "host.h"
 
 namespace plughost {
@@ -22,10 +26,11 @@ namespace {
 constexpr unsigned char kGuard = 0xA5;
 constexpr unsigned char kCanary = 0x5A;
 constexpr size_t kSlotBytes = kHandleWords * sizeof(PluginWord);
-constexpr size_t kInlineBytes = (kHostHeld - kInlineStorage) * sizeof(PluginWord);
+constexpr size_t kInlineBytes = (kHandleWords - kInlineStorage) * sizeof(PluginWord);
 constexpr size_t kCapacityBytes = sizeof(uint32_t);
 constexpr size_t kStorageExtra = kCapacityBytes + 3; // capacity, guard, zero, canary
-constexpr size_t kSlotsPerChunk = 4096;
+constexpr size_t kChunkBytes = 2 << 20;
+constexpr size_t kSlotsPerChunk = kChunkBytes / kSlotBytes;
 
 static_assert(kInlineBytes > kStorageExtra, "a slot holds short text");
 
@@ -33,6 +38,22 @@ PluginWord *words_of(HostString s) { return reinterpret_cast<PluginWord *>(s); }
 unsigned char *storage_of(const PluginWord *w) { return reinterpret_cast<unsigned char *>(w[kPayload]); }
 unsigned char *inline_block(PluginWord *w) { return reinterpret_cast<unsigned char *>(w + kInlineStorage); }
 unsigned char *block_of(const PluginWord *w) { return storage_of(w) - kCapacityBytes; }
+
+// Chunks of 2 MiB, aligned so that Linux may back each with one huge page: a sort
+// of a million strings then misses far less in the translation buffers.
+unsigned char *new_chunk()
+{
+#if defined(__linux__)
+    void *memory = nullptr;
+    if (posix_memalign(&memory, kChunkBytes, kChunkBytes) != 0)
+        return nullptr;
+    madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+    memset(memory, 0, kChunkBytes);
+    return static_cast<unsigned char *>(memory);
+#else
+    return static_cast<unsigned char *>(calloc(1, kChunkBytes));
+#endif
+}
 
 PluginWord capacity_of(const PluginWord *w)
 {
@@ -68,7 +89,7 @@ public:
 private:
     void grow()
     {
-        auto *chunk = static_cast<unsigned char *>(calloc(kSlotsPerChunk, kSlotBytes));
+        unsigned char *chunk = new_chunk();
         if (chunk == nullptr)
             return;
         chunks_.push_back(chunk);
@@ -213,12 +234,15 @@ void Host::plugin_unlock(HostString s)
         release(s);
 }
 
+// Nil, or a string alive: what a comparison may read.
+bool Host::readable(HostString s) const { return s == nullptr || accounting_.is_live(words_of(s), HandleKind::String); }
+
 int32_t Host::compare(HostString a, HostString b, int32_t mode)
 {
     ++services_.comparisons;
     if (mode != kCompareBytewise)
         violation("StringStrCompare with a mode other than 1");
-    if (kAccounting && ((a != nullptr && !is_live(a)) || (b != nullptr && !is_live(b)))) {
+    if (kAccounting && !(readable(a) && readable(b))) {
         violation("StringStrCompare of a string that is not alive");
         return 0;
     }
