@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "accounting.h"
@@ -263,6 +265,35 @@ private:
     int32_t compare(HostString a, HostString b, int32_t mode);
     bool readable(HostString s) const;
     void register_class(ClassDescription *description);
+    // The references the host's own handles hold: taken over (hold), taken anew
+    // (share), handed on to the caller (let_go), given back (drop).
+    template <class H>
+    static constexpr HandleKind kind_of = std::is_same_v<H, HostString> ? HandleKind::String : HandleKind::Object;
+    template <class H>
+    void hold(H h)
+    {
+        if (h != nullptr)
+            accounting_.hold(reinterpret_cast<PluginWord *>(h), kind_of<H>);
+    }
+    template <class H>
+    void let_go(H h)
+    {
+        if (h != nullptr)
+            accounting_.let_go(reinterpret_cast<PluginWord *>(h), kind_of<H>);
+    }
+    template <class H>
+    void share(H h)
+    {
+        lock(h);
+        hold(h);
+    }
+    template <class H>
+    void drop(H h)
+    {
+        let_go(h);
+        unlock(h);
+    }
+
     static void dispose_string(PluginWord *words);
     static void dispose_object(PluginWord *words);
     // The live handles of each kind, and forgetting them (reset).

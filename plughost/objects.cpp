@@ -123,17 +123,11 @@ PluginWord *words_of(HostObject o) { return reinterpret_cast<PluginWord *>(o); }
 
 Object Object::adopt(HostObject o)
 {
-    if (o != nullptr)
-        host().accounting_.hold(words_of(o), HandleKind::Object);
+    host().hold(o);
     return Object(o);
 }
 
-Object::Object(const Object &other) : handle_(other.handle_)
-{
-    host().lock(handle_);
-    if (handle_ != nullptr)
-        host().accounting_.hold(words_of(handle_), HandleKind::Object);
-}
+Object::Object(const Object &other) : handle_(other.handle_) { host().share(handle_); }
 
 Object &Object::operator=(Object other) noexcept
 {
@@ -143,19 +137,11 @@ Object &Object::operator=(Object other) noexcept
 
 HostObject Object::release()
 {
-    HostObject h = handle_;
-    if (h != nullptr)
-        host().accounting_.let_go(words_of(h), HandleKind::Object);
-    handle_ = nullptr;
-    return h;
+    host().let_go(handle_);
+    return std::exchange(handle_, nullptr);
 }
 
-Object::~Object()
-{
-    if (handle_ != nullptr)
-        host().accounting_.let_go(words_of(handle_), HandleKind::Object);
-    host().unlock(handle_);
-}
+Object::~Object() { host().drop(handle_); }
 
 // ---- Object memory and accounting ----
 

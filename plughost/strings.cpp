@@ -263,17 +263,11 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
 
 String String::adopt(HostString s)
 {
-    if (s != nullptr)
-        host().accounting_.hold(words_of(s), HandleKind::String);
+    host().hold(s);
     return String(s);
 }
 
-String::String(const String &other) : handle_(other.handle_)
-{
-    host().lock(handle_);
-    if (handle_ != nullptr)
-        host().accounting_.hold(words_of(handle_), HandleKind::String);
-}
+String::String(const String &other) : handle_(other.handle_) { host().share(handle_); }
 
 String &String::operator=(String other) noexcept
 {
@@ -283,18 +277,10 @@ String &String::operator=(String other) noexcept
 
 HostString String::release()
 {
-    HostString h = handle_;
-    if (h != nullptr)
-        host().accounting_.let_go(words_of(h), HandleKind::String);
-    handle_ = nullptr;
-    return h;
+    host().let_go(handle_);
+    return std::exchange(handle_, nullptr);
 }
 
-String::~String()
-{
-    if (handle_ != nullptr)
-        host().accounting_.let_go(words_of(handle_), HandleKind::String);
-    host().unlock(handle_);
-}
+String::~String() { host().drop(handle_); }
 
 } // namespace plughost
