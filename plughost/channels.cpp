@@ -57,27 +57,9 @@ HostString FileReader::read(int32_t count)
     return s;
 }
 
-static HostString file_read(HostObject o, PluginInteger count)
-{
-    auto *reader = routine_self<FileReader>(o);
-    return reader ? reader->read(count) : nullptr;
-}
-
-static PluginInteger file_last_error(HostObject o)
-{
-    auto *reader = routine_self<FileReader>(o);
-    return reader ? reader->lastError : 1;
-}
-
 PluginRoutine FileReader::interface_routine(std::string_view interfaceName, std::string_view routineName)
 {
-    if (!implements(interfaceName))
-        return nullptr;
-    if (routineName == kRoutineRead)
-        return reinterpret_cast<PluginRoutine>(file_read);
-    if (routineName == kRoutineLastError)
-        return reinterpret_cast<PluginRoutine>(file_last_error);
-    return nullptr;
+    return implements(interfaceName) ? reader_routine<FileReader>(routineName) : nullptr;
 }
 
 FileWriter::FileWriter(FILE *file, std::vector<std::string> interfaces)
@@ -94,17 +76,9 @@ void FileWriter::write(HostString s)
         failed = true;
 }
 
-static void file_write(HostObject o, HostString s)
-{
-    if (auto *writer = routine_self<FileWriter>(o))
-        writer->write(s);
-}
-
 PluginRoutine FileWriter::interface_routine(std::string_view interfaceName, std::string_view routineName)
 {
-    if (implements(interfaceName) && routineName == kRoutineWrite)
-        return reinterpret_cast<PluginRoutine>(file_write);
-    return nullptr;
+    return implements(interfaceName) ? writer_routine<FileWriter>(routineName) : nullptr;
 }
 
 } // namespace plughost

@@ -49,6 +49,7 @@ public:
     explicit FileReader(FILE *file, std::vector<std::string> interfaces = {kInterfaceStreamReader, kInterfaceBinaryStreamReader});
     PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
     HostString read(int32_t count);
+    int32_t last_error() const { return lastError; }
     FILE *file;
     int32_t lastError = 0;
 };
@@ -76,5 +77,46 @@ T *routine_self(HostObject o)
 
 // False, after recording it, when a string handed to `routine` is not alive.
 bool require_live(HostString s, const char *routine);
+
+// The routines of a channel class T, each calling T's own member on the object it
+// is called on: ReadRoutine -> T::read(count), LastErrorRoutine -> T::last_error()
+// (1 on a wrong object), WriteRoutine -> T::write(string).
+template <class T>
+HostString channel_read(HostObject o, PluginInteger count)
+{
+    T *channel = routine_self<T>(o);
+    return channel ? channel->read(count) : nullptr;
+}
+
+template <class T>
+PluginInteger channel_last_error(HostObject o)
+{
+    T *channel = routine_self<T>(o);
+    return channel ? channel->last_error() : 1;
+}
+
+template <class T>
+void channel_write(HostObject o, HostString s)
+{
+    if (T *channel = routine_self<T>(o))
+        channel->write(s);
+}
+
+// What a reader channel answers for "Read" and "LastError", each unless hidden.
+template <class T>
+PluginRoutine reader_routine(std::string_view routineName, bool hideRead = false, bool hideLastError = false)
+{
+    if (routineName == kRoutineRead && !hideRead)
+        return reinterpret_cast<PluginRoutine>(channel_read<T>);
+    if (routineName == kRoutineLastError && !hideLastError)
+        return reinterpret_cast<PluginRoutine>(channel_last_error<T>);
+    return nullptr;
+}
+
+template <class T>
+PluginRoutine writer_routine(std::string_view routineName)
+{
+    return routineName == kRoutineWrite ? reinterpret_cast<PluginRoutine>(channel_write<T>) : nullptr;
+}
 
 } // namespace plughost

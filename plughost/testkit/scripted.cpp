@@ -47,27 +47,9 @@ int32_t ScriptedReader::last_error()
     return lastError_;
 }
 
-static HostString scripted_read(HostObject o, PluginInteger count)
-{
-    auto *reader = routine_self<ScriptedReader>(o);
-    return reader ? reader->read(count) : nullptr;
-}
-
-static PluginInteger scripted_last_error(HostObject o)
-{
-    auto *reader = routine_self<ScriptedReader>(o);
-    return reader ? reader->last_error() : 1;
-}
-
 PluginRoutine ScriptedReader::interface_routine(std::string_view interfaceName, std::string_view routineName)
 {
-    if (!implements(interfaceName))
-        return nullptr;
-    if (routineName == kRoutineRead && !hideRead)
-        return reinterpret_cast<PluginRoutine>(scripted_read);
-    if (routineName == kRoutineLastError && !hideLastError)
-        return reinterpret_cast<PluginRoutine>(scripted_last_error);
-    return nullptr;
+    return implements(interfaceName) ? reader_routine<ScriptedReader>(routineName, hideRead, hideLastError) : nullptr;
 }
 
 // ---- ScriptedWriter ----
@@ -86,17 +68,9 @@ void ScriptedWriter::write(HostString s)
     writes.push_back(bytes.size());
 }
 
-static void scripted_write(HostObject o, HostString s)
-{
-    if (auto *writer = routine_self<ScriptedWriter>(o))
-        writer->write(s);
-}
-
 PluginRoutine ScriptedWriter::interface_routine(std::string_view interfaceName, std::string_view routineName)
 {
-    if (implements(interfaceName) && routineName == kRoutineWrite)
-        return reinterpret_cast<PluginRoutine>(scripted_write);
-    return nullptr;
+    return implements(interfaceName) ? writer_routine<ScriptedWriter>(routineName) : nullptr;
 }
 
 // ---- ScriptedIterator ----
