@@ -106,12 +106,16 @@ SlotPool &pool()
     return *slots;
 }
 
-// The storage leaves with the release; the slot stays, sealed, until it is reused.
+// The storage leaves with the release: the record then reads as an empty text in
+// storage of the host's, so a plug-in that still reads it reads nothing, and the
+// slot stays, sealed, until it is reused.
 void free_storage(PluginWord *w)
 {
+    static unsigned char releasedStorage[2];
     if (block_of(w) != inline_block(w))
         free(block_of(w));
-    w[kPayload] = 0;
+    w[kPayload] = reinterpret_cast<PluginWord>(releasedStorage);
+    w[kWord3] = 0;
 }
 
 std::string damage(PluginWord *w)
