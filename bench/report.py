@@ -108,7 +108,10 @@ for i, pattern in enumerate(["random", "sorted", "reversed", "all-equal", "organ
     row(f"Sort 1,000,000 {pattern}: comparisons vs std::sort", ours.comparisons / theirs.comparisons)
 
 sort = hyperfine("sort")
-ratio("plughost sort 1,000,000 lines: time vs LC_ALL=C sort", sort["plughost"], sort["sort"], False)
+ratio("plughost sort 1,000,000 lines: time vs LC_ALL=C sort --parallel=1", sort["plughost"], sort["sort"], False,
+      2.5, "low")
+ratio("plughost sort 1,000,000 lines: time vs the same without accounting", sort["plughost"], sort["unaccounted"],
+      False, 1.1, "low")
 
 rss_kib = int((results / "gunzip-rss.txt").read_text().split()[-1])
 delivered = int((results / "gunzip-bytes.txt").read_text())

@@ -15,7 +15,7 @@
 #include <climits>
 #include <string>
 
-#include "channels.h"
+#include "scripted.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "read_shared.h"

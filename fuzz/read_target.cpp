@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "channels.h"
+#include "scripted.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "read_shared.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "array_checks.h"
-#include "channels.h"
+#include "scripted.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "channels.h"
 #include "files.h"
+#include "scripted.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "temp_file.h"

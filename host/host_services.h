@@ -3,28 +3,26 @@
 //
 // Each plug-in links its own copy of this code, so each has its own table. Eager
 // services are resolved by the plug-in's entry point in its own order; lazy ones
-// are resolved by their wrapper on first use and kept once found.
+// are resolved by their wrapper on first use and kept once found. Table, wrappers
+// and names all come from KP_HOST_SERVICES in plugin_abi.h.
 #pragma once
 
 #include "plugin_abi.h"
 
+#define KP_SLOT_ENTRY(name, slot)
+#define KP_SLOT_EAGER(name, slot) name##Fn slot;
+#define KP_SLOT_LAZY(name, slot) name##Fn slot;
+#define KP_SLOT(name, slot, binding, result, params, args, owner) KP_SLOT_##binding(name, slot)
+
 struct HostServices {
     HostResolver resolver;
-    REALGetRBVersionFn getVersion;
-    PluginRegisterClassFn registerClass;
-    REALLoadObjectMethodFn loadObjectMethod;
-    GetInterfaceRoutineFn getInterfaceRoutine;
-    REALpathFromFolderItemFn pathFromFolderItem;
-    REALBuildStringFn buildString;
-    REALLockStringFn lockString;
-    REALUnlockStringFn unlockString;
-    REALLockObjectFn lockObject;
-    REALUnlockObjectFn unlockObject;
-    newMemoryBlockFn newMemoryBlock;
-    memoryBlockGetPtrFn memoryBlockGetPtr;
-    memoryBlockGetSizeFn memoryBlockGetSize;
-    StringStrCompareFn stringStrCompare;
+    KP_HOST_SERVICES(KP_SLOT)
 };
+
+#undef KP_SLOT
+#undef KP_SLOT_LAZY
+#undef KP_SLOT_EAGER
+#undef KP_SLOT_ENTRY
 
 // This plug-in's table: all nil until the entry point runs.
 extern HostServices host_services;
@@ -40,39 +38,39 @@ void host_resolve(Service &slot, const char *name)
     slot = reinterpret_cast<Service>(host_services.resolver(name));
 }
 
+// The lazy lookup: resolve while the slot is nil; a found service is kept.
+template <class Service>
+Service host_lazy(Service &slot, const char *name)
+{
+    if (slot == nullptr)
+        host_resolve(slot, name);
+    return slot;
+}
+
 // Version tests on the value REALGetRBVersion answers (0.0 without the service).
-constexpr double kFirstRegisteringVersion = 5.5;
-constexpr double kFirstLongMethodVersion = 5.9;
 bool host_version_below(double version);
 
-// Lazy services: each resolves its slot on first use and gives the neutral answer
-// (0.0 or nil) while the host lacks the service.
-double REALGetRBVersion();
-void PluginRegisterClass(ClassDescription *description);
-PluginRoutine REALLoadObjectMethod(HostObject object, const char *declaration);
-PluginRoutine GetInterfaceRoutine(HostObject object, const char *interfaceName,
-                                  const char *routineName);
-HostString REALpathFromFolderItem(HostObject folderItem); // owned by the caller
+// One wrapper per kept service, named as the service and called as it is. A lazy
+// wrapper gives the neutral answer (0.0, nil or nothing) while the host lacks the
+// service; an eager one calls its slot without a test. The table says who owns
+// each result.
+#define KP_WRAPPER_ENTRY(name, slot, result, params, args)
+#define KP_WRAPPER_EAGER(name, slot, result, params, args) \
+    inline result name params { return host_services.slot args; }
+#define KP_WRAPPER_LAZY(name, slot, result, params, args)                 \
+    inline result name params                                            \
+    {                                                                    \
+        name##Fn service = host_lazy(host_services.slot, service_name::name); \
+        return service ? service args : result();                        \
+    }
+#define KP_WRAPPER(name, slot, binding, result, params, args, owner) KP_WRAPPER_##binding(name, slot, result, params, args)
 
-// Eager services, called without a test of their slots.
-inline HostString REALBuildString(const void *bytes, PluginInteger length) // owned by the caller
-{
-    return host_services.buildString(bytes, length);
-}
-inline void REALLockString(HostString s) { host_services.lockString(s); }
-inline void REALUnlockString(HostString s) { host_services.unlockString(s); }
-inline void REALLockObject(HostObject o) { host_services.lockObject(o); }
-inline void REALUnlockObject(HostObject o) { host_services.unlockObject(o); }
-inline HostObject newMemoryBlock(PluginInteger size) // owned by the caller
-{
-    return host_services.newMemoryBlock(size);
-}
-inline void *memoryBlockGetPtr(HostObject block) { return host_services.memoryBlockGetPtr(block); }
-inline PluginInteger memoryBlockGetSize(HostObject block) { return host_services.memoryBlockGetSize(block); }
-inline PluginInteger StringStrCompare(HostString a, HostString b, PluginInteger mode)
-{
-    return host_services.stringStrCompare(a, b, mode);
-}
+KP_HOST_SERVICES(KP_WRAPPER)
+
+#undef KP_WRAPPER
+#undef KP_WRAPPER_LAZY
+#undef KP_WRAPPER_EAGER
+#undef KP_WRAPPER_ENTRY
 
 // Host string access: nil reads as the empty text.
 char *hs_text(HostString s);

@@ -47,24 +47,46 @@ typedef void *(*HostResolver)(const char *serviceName);
  * real signature before a call. */
 typedef void (*PluginRoutine)(void);
 
-/* Host services, as the resolver hands them out. */
-typedef void (*RegisterPluginVersionFn)(PluginInteger version);
-typedef double (*REALGetRBVersionFn)(void);
 struct ClassDescription;
-typedef void (*PluginRegisterClassFn)(struct ClassDescription *description);
-typedef PluginRoutine (*REALLoadObjectMethodFn)(HostObject object, const char *declaration);
-typedef PluginRoutine (*GetInterfaceRoutineFn)(HostObject object, const char *interfaceName,
-                                               const char *routineName);
-typedef HostString (*REALpathFromFolderItemFn)(HostObject folderItem);
-typedef HostString (*REALBuildStringFn)(const void *bytes, PluginInteger length);
-typedef void (*REALLockStringFn)(HostString string);
-typedef void (*REALUnlockStringFn)(HostString string);
-typedef void (*REALLockObjectFn)(HostObject object);
-typedef void (*REALUnlockObjectFn)(HostObject object);
-typedef HostObject (*newMemoryBlockFn)(PluginInteger size);
-typedef void *(*memoryBlockGetPtrFn)(HostObject memoryBlock);
-typedef PluginInteger (*memoryBlockGetSizeFn)(HostObject memoryBlock);
-typedef PluginInteger (*StringStrCompareFn)(HostString a, HostString b, PluginInteger mode);
+
+/* The fifteen host services, the one list of them: each row gives the name the
+ * resolver knows it by, the slot a plug-in keeps it in, when a plug-in looks it up
+ * (ENTRY: called at entry and not kept; EAGER: by the entry point, then called
+ * without a test; LAZY: by its wrapper at first use, with a neutral answer while
+ * the host lacks it), its result, parameters and argument names, and who owns the
+ * result:
+ *   NONE      no result
+ *   VALUE     a plain value, nothing to release
+ *   NEW       a handle with one reference for the caller (+1)
+ *   BORROWED  valid while the caller holds the argument it came from
+ * Arguments are always borrowed. Expand with a macro X(name, slot, binding, result,
+ * params, args, owner). */
+#define KP_HOST_SERVICES(X) \
+    X(RegisterPluginVersion, registerVersion, ENTRY, void, (PluginInteger version), (version), NONE) \
+    X(REALGetRBVersion, getVersion, LAZY, double, (void), (), VALUE) \
+    X(PluginRegisterClass, registerClass, LAZY, void, (struct ClassDescription * description), (description), NONE) \
+    X(REALLoadObjectMethod, loadObjectMethod, LAZY, PluginRoutine, \
+      (HostObject object, const char *declaration), (object, declaration), VALUE) \
+    X(GetInterfaceRoutine, getInterfaceRoutine, LAZY, PluginRoutine, \
+      (HostObject object, const char *interfaceName, const char *routineName), \
+      (object, interfaceName, routineName), VALUE) \
+    X(REALpathFromFolderItem, pathFromFolderItem, LAZY, HostString, (HostObject folderItem), (folderItem), NEW) \
+    X(REALBuildString, buildString, EAGER, HostString, (const void *bytes, PluginInteger length), \
+      (bytes, length), NEW) \
+    X(REALLockString, lockString, EAGER, void, (HostString string), (string), NONE) \
+    X(REALUnlockString, unlockString, EAGER, void, (HostString string), (string), NONE) \
+    X(REALLockObject, lockObject, EAGER, void, (HostObject object), (object), NONE) \
+    X(REALUnlockObject, unlockObject, EAGER, void, (HostObject object), (object), NONE) \
+    X(newMemoryBlock, newMemoryBlock, EAGER, HostObject, (PluginInteger size), (size), NEW) \
+    X(memoryBlockGetPtr, memoryBlockGetPtr, EAGER, void *, (HostObject memoryBlock), (memoryBlock), BORROWED) \
+    X(memoryBlockGetSize, memoryBlockGetSize, EAGER, PluginInteger, (HostObject memoryBlock), (memoryBlock), VALUE) \
+    X(StringStrCompare, stringStrCompare, EAGER, PluginInteger, (HostString a, HostString b, PluginInteger mode), \
+      (a, b, mode), VALUE)
+
+/* Each service's type as the resolver hands it out: REALBuildStringFn and so on. */
+#define KP_SERVICE_TYPE(name, slot, binding, result, params, args, owner) typedef result(*name##Fn) params;
+KP_HOST_SERVICES(KP_SERVICE_TYPE)
+#undef KP_SERVICE_TYPE
 
 /* Routines handed out by GetInterfaceRoutine and REALLoadObjectMethod. */
 typedef void (*WriteRoutine)(HostObject writer, HostString data);
@@ -82,6 +104,9 @@ enum {
     kClassDescriptionVersion = 9,
     kDescriptionFlags = 4
 };
+
+/* The mode StringStrCompare is called with: bytewise order. */
+enum { kCompareBytewise = 1 };
 
 typedef struct MethodDescription {
     PluginRoutine handler;
@@ -128,6 +153,37 @@ typedef struct ClassDescription {
 
 #ifdef __cplusplus
 }
+
+/* Host versions, as REALGetRBVersion answers them: from kFirstRegisteringVersion on
+ * a plug-in registers its classes, and from kFirstLongMethodVersion on the host
+ * reads 16-byte method records (below it, the 12-byte short form). */
+inline constexpr double kFirstRegisteringVersion = 5.5;
+inline constexpr double kFirstLongMethodVersion = 5.9;
+
+/* The names a plug-in asks for: services, routines of interfaces, interfaces and
+ * host-language methods. */
+namespace service_name {
+#define KP_SERVICE_NAME(name, slot, binding, result, params, args, owner) inline constexpr char name[] = #name;
+KP_HOST_SERVICES(KP_SERVICE_NAME)
+#undef KP_SERVICE_NAME
+} // namespace service_name
+
+inline constexpr char kRoutineRead[] = "Read";           /* ReadRoutine */
+inline constexpr char kRoutineLastError[] = "LastError"; /* LastErrorRoutine */
+inline constexpr char kRoutineWrite[] = "Write";         /* WriteRoutine */
+inline constexpr char kRoutineWriteBlock[] = "WriteBlock"; /* WriteBlockRoutine */
+
+inline constexpr char kInterfaceStreamReader[] = "IStreamReader";
+inline constexpr char kInterfaceStreamWriter[] = "IStreamWriter";
+inline constexpr char kInterfaceBinaryStreamReader[] = "IBinaryStreamReader";
+inline constexpr char kInterfaceBinaryStreamWriter[] = "IBinaryStreamWriter";
+inline constexpr char kInterfaceBlockReader[] = "IBlockReader";
+inline constexpr char kInterfaceBlockWriter[] = "IBlockWriter";
+inline constexpr char kInterfaceStringIterator[] = "IStringIterator";
+
+inline constexpr char kMethodWriteString[] = "Write(data as String)"; /* WriteRoutine, on a BinaryStream */
+inline constexpr char kMethodHasNext[] = "HasNext() as Boolean";      /* HasNextRoutine */
+inline constexpr char kMethodGetNext[] = "GetNext() as String";       /* GetNextRoutine */
 
 static_assert(sizeof(HostStringRecord) == 4 * sizeof(PluginWord), "string record: 4 words");
 static_assert(sizeof(ClassDescription) == 25 * sizeof(PluginWord), "ClassDescription: 25 words");

@@ -1,5 +1,5 @@
-// Host classes the plug-ins meet, and host-language objects built in C++ that act as
-// channels and iterators, with scripted behaviour and call logs.
+// Host classes the plug-ins meet, and channels over C files, which host-language
+// objects built in C++ offer as interface routines.
 #pragma once
 
 #include <cstdio>
@@ -29,7 +29,7 @@ public:
     std::optional<int32_t> reportedSize;
 };
 
-// The host's BinaryStream: method "Write(data as String)", over memory or a file.
+// The host's BinaryStream: method kMethodWriteString, over memory or a file.
 class BinaryStream : public ObjectBase {
 public:
     BinaryStream() : ObjectBase("BinaryStream") {}
@@ -43,79 +43,80 @@ public:
     bool failed = false;   // a file write fell short
 };
 
-// A reader channel: "Read" and "LastError" under the interfaces it lists.
-class ScriptedReader : public ObjectBase {
-public:
-    explicit ScriptedReader(std::string data,
-                            std::vector<std::string> interfaces = {"IStreamReader", "IBinaryStreamReader"});
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
-
-    // Script. Block sizes are used in turn, the last one repeating; none means "as
-    // much as asked". Calls are numbered from 1.
-    std::string data;
-    std::vector<int32_t> blockSizes;
-    int failAtCall = 0;          // this Read delivers nothing and LastError answers failCode
-    bool failForever = false;    // ... and so does every Read after it
-    int32_t failCode = 5;
-    int oversizeAtCall = 0;      // this Read answers `oversizeBy` more bytes than asked
-    int32_t oversizeBy = 1;
-    bool nilAtEnd = false;       // answer the nil string instead of an empty one
-    bool hideLastError = false;  // no "LastError" routine
-    bool hideRead = false;       // no "Read" routine
-
-    // Log.
-    std::vector<int32_t> readCounts; // count asked by each Read
-    std::vector<std::string> calls;  // "Read" and "LastError", in order
-    size_t position = 0;             // bytes delivered so far
-
-    HostString read(int32_t count);
-    int32_t last_error();
-
-private:
-    int32_t lastError_ = 0;
-};
-
-// A writer channel: "Write" under the interfaces it lists; collects what it gets.
-class ScriptedWriter : public ObjectBase {
-public:
-    explicit ScriptedWriter(std::vector<std::string> interfaces = {"IStreamWriter", "IBinaryStreamWriter"});
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
-    void write(HostString s);
-
-    std::string data;
-    std::vector<size_t> writes; // length of each string received
-};
-
-// A string iterator: methods "HasNext() as Boolean" and "GetNext() as String".
-class ScriptedIterator : public ObjectBase {
-public:
-    explicit ScriptedIterator(std::vector<std::optional<std::string>> items);
-    PluginRoutine method(std::string_view declaration) override;
-
-    std::vector<std::optional<std::string>> items; // nullopt yields the nil string
-    size_t next = 0;
-    std::vector<std::string> calls;
-    bool hideHasNext = false;
-    bool hideGetNext = false;
-};
-
 // Channels over open C files (standard input and output, for the command).
 class FileReader : public ObjectBase {
 public:
-    explicit FileReader(FILE *file, std::vector<std::string> interfaces = {"IStreamReader", "IBinaryStreamReader"});
+    explicit FileReader(FILE *file, std::vector<std::string> interfaces = {kInterfaceStreamReader, kInterfaceBinaryStreamReader});
     PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
     HostString read(int32_t count);
+    int32_t last_error() const { return lastError; }
     FILE *file;
     int32_t lastError = 0;
 };
 
 class FileWriter : public ObjectBase {
 public:
-    explicit FileWriter(FILE *file, std::vector<std::string> interfaces = {"IStreamWriter", "IBinaryStreamWriter"});
+    explicit FileWriter(FILE *file, std::vector<std::string> interfaces = {kInterfaceStreamWriter, kInterfaceBinaryStreamWriter});
     PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
     void write(HostString s);
     FILE *file;
     bool failed = false;
 };
+
+// The object a routine was called on; a plug-in that calls a routine on an object
+// that is not alive, or on another object than it was found for, is recorded, and
+// the routine then does nothing.
+template <class T>
+T *routine_self(HostObject o)
+{
+    T *t = object_cast<T>(o);
+    if (t == nullptr)
+        host().violation("a routine called on an object that is not alive or not its own");
+    return t;
+}
+
+// False, after recording it, when a string handed to `routine` is not alive.
+bool require_live(HostString s, const char *routine);
+
+// The routines of a channel class T, each calling T's own member on the object it
+// is called on: ReadRoutine -> T::read(count), LastErrorRoutine -> T::last_error()
+// (1 on a wrong object), WriteRoutine -> T::write(string).
+template <class T>
+HostString channel_read(HostObject o, PluginInteger count)
+{
+    T *channel = routine_self<T>(o);
+    return channel ? channel->read(count) : nullptr;
+}
+
+template <class T>
+PluginInteger channel_last_error(HostObject o)
+{
+    T *channel = routine_self<T>(o);
+    return channel ? channel->last_error() : 1;
+}
+
+template <class T>
+void channel_write(HostObject o, HostString s)
+{
+    if (T *channel = routine_self<T>(o))
+        channel->write(s);
+}
+
+// What a reader channel answers for "Read" and "LastError", each unless hidden.
+template <class T>
+PluginRoutine reader_routine(std::string_view routineName, bool hideRead = false, bool hideLastError = false)
+{
+    if (routineName == kRoutineRead && !hideRead)
+        return reinterpret_cast<PluginRoutine>(channel_read<T>);
+    if (routineName == kRoutineLastError && !hideLastError)
+        return reinterpret_cast<PluginRoutine>(channel_last_error<T>);
+    return nullptr;
+}
+
+template <class T>
+PluginRoutine writer_routine(std::string_view routineName)
+{
+    return routineName == kRoutineWrite ? reinterpret_cast<PluginRoutine>(channel_write<T>) : nullptr;
+}
 
 } // namespace plughost

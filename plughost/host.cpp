@@ -2,8 +2,6 @@
 
 #include <sstream>
 
-#include "plugin_object.h"
-
 namespace plughost {
 
 Host &host()
@@ -12,125 +10,34 @@ Host &host()
     return *instance;
 }
 
+Host::Host() : accounting_(dispose_string, dispose_object) {}
+Host::~Host() = default;
+
 void Host::reset()
 {
-    version_ = kDefaultVersion;
-    lacking_.clear();
-    resolverLog_.clear();
-    pluginVersions_.clear();
-    strings_.clear();
-    objects_.clear();
-    violations_.clear();
-    comparisons_ = 0;
-    failBuildString = nullptr;
-    failNewMemoryBlock = nullptr;
-    compareOverride = nullptr;
-}
-
-void Host::violation(std::string what)
-{
-    violations_.push_back({std::move(what)});
-}
-
-void Host::register_class(ClassDescription *description)
-{
-    if (description == nullptr) {
-        violation("PluginRegisterClass with a nil record");
-        return;
-    }
-    // Every plug-in class gets the same offset, so a handler may find the record
-    // through any of its plug-in's descriptions.
-    description->instanceOffset = kInstanceOffset;
-    classes_.push_back({description, version_ < 5.9, loadingPlugin_});
-}
-
-const RegisteredClass *Host::find_class(std::string_view name) const
-{
-    for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
-        if (it->description->className && name == it->description->className)
-            return &*it;
-    return nullptr;
-}
-
-static const char *kind_name(Kind k)
-{
-    switch (k) {
-    case Kind::None: return "nothing";
-    case Kind::Integer: return "Integer";
-    case Kind::Boolean: return "Boolean";
-    case Kind::String: return "String";
-    case Kind::Object: return "an object";
-    }
-    return "?";
-}
-
-static PluginObject *plugin_object(const Host &h, HostObject object, std::string_view what)
-{
-    if (object == nullptr || !h.is_live(object))
-        throw CallError("call of " + std::string(what) + " on an object that is not alive");
-    auto *p = object_cast<PluginObject>(object);
-    if (p == nullptr)
-        throw CallError(std::string(what) + " called on a host object");
-    return p;
-}
-
-static void check_kind(std::string_view declaration, const char *role, Kind declared, Kind given)
-{
-    if (declared != given)
-        throw CallError(std::string(declaration) + ": " + role + " is " + kind_name(declared) +
-                        ", the caller uses " + kind_name(given));
-}
-
-PluginRoutine Host::find_method(HostObject object, std::string_view declaration, Kind result,
-                                const std::vector<Kind> &params, bool setter)
-{
-    PluginObject *p = plugin_object(*this, object, declaration);
-    auto entry = p->find(declaration);
-    if (!entry)
-        throw CallError(p->class_name() + " has no method " + std::string(declaration));
-    Declaration d = Declaration::parse(declaration);
-    if (d.paramTypes.size() != params.size())
-        throw CallError(std::string(declaration) + ": called with " + std::to_string(params.size()) +
-                        " arguments");
-    for (size_t i = 0; i < params.size(); ++i)
-        check_kind(declaration, "a parameter", kind_of_type(d.paramTypes[i]), params[i]);
-    check_kind(declaration, setter ? "the assigned value" : "the result", kind_of_type(d.resultType), result);
-    PluginRoutine routine = setter ? entry->setter : entry->handler;
-    if (routine == nullptr)
-        throw CallError(std::string(declaration) + (setter ? " cannot be assigned to" : " has no handler"));
-    return routine;
-}
-
-PluginRoutine Host::find_property(HostObject object, std::string_view property, Kind kind, bool setter)
-{
-    PluginObject *p = plugin_object(*this, object, property);
-    const PropertyDescription *d = p->find_property(property);
-    if (d == nullptr)
-        throw CallError(p->class_name() + " has no property " + std::string(property));
-    check_kind(property, "the property", kind_of_type(d->typeName ? d->typeName : ""), kind);
-    PluginRoutine routine = setter ? d->setter : d->getter;
-    if (routine == nullptr)
-        throw CallError(std::string(property) + (setter ? " is read-only" : " has no getter"));
-    return routine;
+    services_ = ServiceSettings();
+    static_cast<Faults &>(*this) = Faults();
+    forget_strings();
+    forget_objects();
+    accounting_.clear_violations();
 }
 
 bool Host::balanced() const
 {
-    return violations_.empty() && strings_.empty() && objects_.empty();
+    return violations().empty() && live_strings() == 0 && live_objects() == 0;
 }
 
 std::string Host::report() const
 {
     std::ostringstream out;
-    for (const Violation &v : violations_)
+    for (const Violation &v : violations())
         out << "violation: " << v.what << "\n";
-    for (const auto &[s, refs] : strings_) {
+    for (HostString s : live_string_handles()) {
         std::string_view text = text_of(s).substr(0, 40);
-        out << "string alive with " << refs << " reference(s): \"" << text << "\"\n";
+        out << "string alive with " << references(s) << " reference(s): \"" << text << "\"\n";
     }
-    for (const auto &[o, refs] : objects_)
-        out << reinterpret_cast<ObjectBase *>(o)->class_name() << " alive with " << refs
-            << " reference(s)\n";
+    for (HostObject o : live_object_handles())
+        out << body_of(o)->class_name() << " alive with " << references(o) << " reference(s)\n";
     return out.str();
 }
 

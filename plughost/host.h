@@ -14,17 +14,19 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
+#include <new>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "accounting.h"
 #include "plugin_abi.h"
+#include "registry.h"
+#include "services.h"
 
 namespace plughost {
 
@@ -33,21 +35,22 @@ namespace plughost {
 constexpr HostString kNilString = nullptr;
 constexpr HostObject kNilObject = nullptr;
 
-// The text of a host string (nil reads as empty).
+// The text of a host string (nil, and a string not alive, read as empty; reading
+// one not alive is a violation).
 std::string_view text_of(HostString s);
 
 // One owned reference to a host string.
 class String {
 public:
     String() = default;
-    static String adopt(HostString s) { return String(s); } // takes over one reference
+    static String adopt(HostString s); // takes over one reference
     String(const String &other);
     String(String &&other) noexcept : handle_(other.release()) {}
     String &operator=(String other) noexcept;
     ~String();
 
     HostString get() const { return handle_; }
-    HostString release() { HostString h = handle_; handle_ = nullptr; return h; }
+    HostString release(); // hands the reference on to the caller
     bool is_nil() const { return handle_ == nullptr; }
     std::string_view view() const { return text_of(handle_); }
     std::string str() const { return std::string(view()); }
@@ -72,8 +75,9 @@ struct Declaration {
 
 // ---- Objects -----------------------------------------------------------------
 
-// Every object the host hands out starts with this header; a HostObject is its
-// address. Plug-in objects keep their instance record at kInstanceOffset.
+// The C++ body of every object the host hands out. A HostObject is the address of
+// the accounting's words in front of it (accounting.h); plug-in objects keep their
+// instance record at kInstanceOffset from there.
 class ObjectBase {
 public:
     explicit ObjectBase(std::string className, std::vector<std::string> interfaces = {});
@@ -89,22 +93,24 @@ public:
                                             std::string_view routineName);
     virtual PluginRoutine method(std::string_view declaration);
 
-    HostObject handle() { return reinterpret_cast<HostObject>(this); }
+    HostObject handle() const { return handle_; }
 
 protected:
     std::vector<std::string> interfaces_;
 
 private:
     friend class Host;
-    // Called once when the last reference goes, before the object is freed.
+    // Called once when the last reference goes, before the body is destroyed.
     virtual void finalize() {}
-    // Frees the object; plug-in objects live in memory of their own shape.
-    virtual void dispose() { delete this; }
     std::string className_;
+    HostObject handle_ = nullptr;
 };
 
+// The body of a live object, or null.
+ObjectBase *body_of(HostObject o);
+
 template <class T>
-T *object_cast(HostObject o) { return dynamic_cast<T *>(reinterpret_cast<ObjectBase *>(o)); }
+T *object_cast(HostObject o) { return dynamic_cast<T *>(body_of(o)); }
 
 // Thrown when C++ code calls a declaration the class lacks or with the wrong types.
 struct CallError : std::logic_error { using std::logic_error::logic_error; };
@@ -113,14 +119,14 @@ struct CallError : std::logic_error { using std::logic_error::logic_error; };
 class Object {
 public:
     Object() = default;
-    static Object adopt(HostObject o) { return Object(o); } // takes over one reference
+    static Object adopt(HostObject o); // takes over one reference
     Object(const Object &other);
     Object(Object &&other) noexcept : handle_(other.release()) {}
     Object &operator=(Object other) noexcept;
     ~Object();
 
     HostObject get() const { return handle_; }
-    HostObject release() { HostObject h = handle_; handle_ = nullptr; return h; }
+    HostObject release(); // hands the reference on to the caller
     bool is_nil() const { return handle_ == nullptr; }
     template <class T> T *as() const { return object_cast<T>(handle_); }
 
@@ -144,44 +150,48 @@ private:
 
 // ---- The host ----------------------------------------------------------------
 
-struct RegisteredClass {
-    ClassDescription *description;
-    bool shortMethods; // the host read a 12-byte method table
-    std::string plugin;
+// The fault hooks the services obey, all off in a new host.
+struct Faults {
+    // REALBuildString / newMemoryBlock answer nil while the predicate says so.
+    std::function<bool(int32_t length)> failBuildString;
+    std::function<bool(int32_t size)> failNewMemoryBlock;
+    // StringStrCompare answers this instead of the bytewise order while set (for
+    // comparisons that contradict themselves).
+    std::function<int32_t(HostString a, HostString b)> compareOverride;
 };
 
-struct Violation {
-    std::string what;
-};
-
-class Plugin; // a loaded library
-
-class Host {
+// The host is its three parts: the accounting of every handle, the services with
+// their settings (version, lacking and late services, logs, the Faults it is), and
+// the registry of loaded plug-ins and their classes.
+class Host : public Faults {
 public:
     // Back to a new host: every service present, version kDefaultVersion, no fault,
     // empty logs, counters and accounting (what an earlier failure left is
     // forgotten, not freed). Loaded plug-ins and their classes stay.
     void reset();
 
-    static constexpr double kDefaultVersion = 2019.0;
-    void set_version(double version) { version_ = version; }
-    void remove_version_service() { lacking_.insert("REALGetRBVersion"); }
-    void remove_service(const std::string &name) { lacking_.insert(name); }
-    void restore_service(const std::string &name) { lacking_.erase(name); }
-    double version() const { return version_; }
+    static constexpr double kDefaultVersion = ServiceSettings::kDefaultVersion;
+    void set_version(double version) { services_.version = version; }
+    void remove_version_service() { remove_service(service_name::REALGetRBVersion); }
+    void remove_service(const std::string &name) { services_.lacking.insert(name); }
+    void restore_service(const std::string &name) { services_.lacking.erase(name); }
+    double version() const { return services_.version; }
 
     // Every name the resolver was asked for, in order.
-    const std::vector<std::string> &resolver_log() const { return resolverLog_; }
-    void clear_resolver_log() { resolverLog_.clear(); }
-    const std::vector<int32_t> &registered_versions() const { return pluginVersions_; }
+    const std::vector<std::string> &resolver_log() const { return services_.resolverLog; }
+    void clear_resolver_log() { services_.resolverLog.clear(); }
+    const std::vector<int32_t> &registered_versions() const { return services_.pluginVersions; }
 
     // Loads a plug-in library and runs its entry point. With privateCopy the file is
     // first copied to a new name, so the library starts with fresh static data.
-    Plugin &load(const std::string &path, bool privateCopy = false);
-    void unload(Plugin &plugin);
+    Plugin &load(const std::string &path, bool privateCopy = false)
+    {
+        return registry_.load(path, privateCopy, resolver());
+    }
+    void unload(Plugin &plugin) { registry_.unload(plugin); }
 
-    const std::vector<RegisteredClass> &classes() const { return classes_; }
-    const RegisteredClass *find_class(std::string_view name) const;
+    const std::vector<RegisteredClass> &classes() const { return registry_.classes(); }
+    const RegisteredClass *find_class(std::string_view name) const { return registry_.find_class(name); }
 
     // The same offset in every plug-in object.
     static constexpr intptr_t kInstanceOffset = 128;
@@ -197,67 +207,107 @@ public:
     Object folder_item(const std::string &path);
     Object memory_block(int32_t size);
     template <class T, class... A>
-    Object make(A &&...args) { return adopt_object(new T(std::forward<A>(args)...)); }
-    Object adopt_object(ObjectBase *object);
+    Object make(A &&...args);
+    HostString build_string(const void *bytes, int32_t length);
+
+    // The routine of a plug-in object's method or property, checked against the
+    // kinds the caller uses (CallError otherwise).
+    PluginRoutine find_method(HostObject object, std::string_view declaration, Kind result,
+                              const std::vector<Kind> &params, bool setter = false);
+    PluginRoutine find_property(HostObject object, std::string_view property, Kind kind, bool setter);
 
     // Accounting.
     bool balanced() const;     // no violation, no live string or object
     std::string report() const; // what is alive and what went wrong
-    const std::vector<Violation> &violations() const { return violations_; }
-    size_t live_strings() const { return strings_.size(); }
-    size_t live_objects() const { return objects_.size(); }
+    const std::vector<Violation> &violations() const { return accounting_.violations(); }
+    std::vector<Violation> take_violations() { return accounting_.take_violations(); }
+    void violation(std::string what) { accounting_.violation(std::move(what)); }
+    size_t live_strings() const { return accounting_.live(HandleKind::String); }
+    size_t live_objects() const { return accounting_.live(HandleKind::Object); }
     int references(HostString s) const;
     int references(HostObject o) const;
-    uint64_t comparisons() const { return comparisons_; }
-    void clear_comparisons() { comparisons_ = 0; }
-    void violation(std::string what);
+    bool is_live(HostString s) const;
+    bool is_live(HostObject o) const;
+    uint64_t comparisons() const { return services_.comparisons; }
+    void clear_comparisons() { services_.comparisons = 0; }
 
-    // Faults: REALBuildString / newMemoryBlock answer nil while the predicate says so.
-    std::function<bool(int32_t length)> failBuildString;
-    std::function<bool(int32_t size)> failNewMemoryBlock;
-    // StringStrCompare answers this instead of the bytewise order while set (for
-    // comparisons that contradict themselves).
-    std::function<int32_t(HostString a, HostString b)> compareOverride;
-
-    // Internals used by the handles and the service routines.
-    bool is_live(HostObject o) const { return objects_.count(o) != 0; }
-    bool is_live(HostString s) const { return strings_.count(s) != 0; }
+    // A reference taken or given back by host code, as a plug-in would.
     void lock(HostString s);
     void unlock(HostString s);
     void lock(HostObject o);
     void unlock(HostObject o);
-    HostString build_string(const void *bytes, int32_t length);
-    PluginRoutine find_method(HostObject object, std::string_view declaration, Kind result,
-                              const std::vector<Kind> &params, bool setter = false);
-    PluginRoutine find_property(HostObject object, std::string_view property, Kind kind,
-                                bool setter);
-    void *resolve(const char *name);
-    void register_class(ClassDescription *description);
-    int32_t compare(HostString a, HostString b, int32_t mode);
-    void record_plugin_version(int32_t v) { pluginVersions_.push_back(v); }
 
 private:
     friend Host &host();
+    friend class String;
+    friend class Object;
+    friend struct ServiceRoutines;
+    friend ObjectBase *body_of(HostObject o);
     Host();
     ~Host();
-    void release_object(HostObject o);
 
-    double version_ = kDefaultVersion;
-    std::set<std::string> lacking_;
-    std::vector<std::string> resolverLog_;
-    std::vector<int32_t> pluginVersions_;
-    std::vector<RegisteredClass> classes_;
-    std::vector<std::unique_ptr<Plugin>> plugins_;
-    std::vector<const void *> retiredMethodTables_;
-    std::string loadingPlugin_;
-    std::unordered_map<HostString, int> strings_;
-    std::unordered_map<HostObject, int> objects_;
-    std::vector<Violation> violations_;
-    uint64_t comparisons_ = 0;
+    // Memory for an object: the accounting's words, then the body; for a plug-in
+    // object also its instance record and the guard after it.
+    struct Placement {
+        PluginWord *words;
+        void *body;
+    };
+    static Placement reserve(size_t bodySize, size_t bodyAlign, const ClassDescription *plugin = nullptr);
+    static void unreserve(Placement p);
+    Object admit(Placement p, ObjectBase *body);
+
+    // What the services do beyond the host's own calls: a plug-in's unlock may not
+    // give back references that the host's handles hold.
+    void plugin_unlock(HostString s);
+    void plugin_unlock(HostObject o);
+    void release(HostString s);
+    void release(HostObject o);
+    int32_t compare(HostString a, HostString b, int32_t mode);
+    bool readable(HostString s) const;
+    void register_class(ClassDescription *description);
+    // The references the host's own handles hold: taken over (hold), taken anew
+    // (share), handed on to the caller (let_go), given back (drop).
+    template <class H>
+    static constexpr HandleKind kind_of = std::is_same_v<H, HostString> ? HandleKind::String : HandleKind::Object;
+    template <class H>
+    void hold(H h)
+    {
+        if (h != nullptr)
+            accounting_.hold(reinterpret_cast<PluginWord *>(h), kind_of<H>);
+    }
+    template <class H>
+    void let_go(H h)
+    {
+        if (h != nullptr)
+            accounting_.let_go(reinterpret_cast<PluginWord *>(h), kind_of<H>);
+    }
+    template <class H>
+    void share(H h)
+    {
+        lock(h);
+        hold(h);
+    }
+    template <class H>
+    void drop(H h)
+    {
+        let_go(h);
+        unlock(h);
+    }
+
+    static void dispose_string(PluginWord *words);
+    static void dispose_object(PluginWord *words);
+    // The live handles of each kind, and forgetting them (reset).
+    std::vector<HostString> live_string_handles() const;
+    std::vector<HostObject> live_object_handles() const;
+    void forget_strings();
+    void forget_objects();
+
+    Accounting accounting_;
+    ServiceSettings services_;
+    Registry registry_;
 };
 
 Host &host();
-HostResolver resolver(); // the host's resolver, for code that binds plug-in sources directly
 
 // The folder that holds this build's plug-ins: <folder of the running program>/../plugins.
 std::string plugin_dir();
@@ -278,7 +328,17 @@ template <> struct Result<bool> {
         return v != 0;
     }
 };
-template <> struct Result<String> { using Abi = HostString; static constexpr Kind kind = Kind::String; static String take(Abi v) { return String::adopt(v); } };
+template <> struct Result<String> {
+    using Abi = HostString;
+    static constexpr Kind kind = Kind::String;
+    static String take(Abi v)
+    {
+        if (v == nullptr || host().is_live(v))
+            return String::adopt(v);
+        host().violation("a String result that is not alive");
+        return String();
+    }
+};
 template <> struct Result<Object> { using Abi = HostObject; static constexpr Kind kind = Kind::Object; static Object take(Abi v) { return Object::adopt(v); } };
 
 // Arguments: C++ types and the value forms that cross the ABI.
@@ -321,6 +381,20 @@ void Object::set(std::string_view property, const V &value) const
 {
     PluginRoutine routine = host().find_property(handle_, property, Arg<V>::kind, true);
     reinterpret_cast<void (*)(HostObject, PluginWord, typename Arg<V>::Abi)>(routine)(handle_, 0, Arg<V>::pass(value));
+}
+
+template <class T, class... A>
+Object Host::make(A &&...args)
+{
+    Placement p = reserve(sizeof(T), alignof(T));
+    ObjectBase *body;
+    try {
+        body = new (p.body) T(std::forward<A>(args)...);
+    } catch (...) {
+        unreserve(p);
+        throw;
+    }
+    return admit(p, body);
 }
 
 template <class... A>

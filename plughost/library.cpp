@@ -83,10 +83,10 @@ std::string private_copy(const std::string &path)
 
 } // namespace
 
-Host::Host() = default;
-Host::~Host() = default;
+Registry::Registry() = default;
+Registry::~Registry() = default;
 
-Plugin &Host::load(const std::string &path, bool privateCopy)
+Plugin &Registry::load(const std::string &path, bool privateCopy, HostResolver resolver)
 {
     auto plugin = std::make_unique<Plugin>();
     plugin->privateCopy = privateCopy;
@@ -99,13 +99,13 @@ Plugin &Host::load(const std::string &path, bool privateCopy)
     if (entry == nullptr)
         throw std::runtime_error(path + " does not export REALPluginMain");
     loadingPlugin_ = plugin->path;
-    entry(resolver());
+    entry(resolver);
     loadingPlugin_.clear();
     plugins_.push_back(std::move(plugin));
     return *plugins_.back();
 }
 
-void Host::unload(Plugin &plugin)
+void Registry::unload(Plugin &plugin)
 {
     // A short method table is the plug-in's heap block that it never frees: while
     // the plug-in is loaded its record points at it. Once the record is gone the

@@ -1,5 +1,5 @@
-// Objects of the plug-ins' own classes: a header, then the zero-filled instance
-// record at Host::kInstanceOffset.
+// Objects of the plug-ins' own classes: the zero-filled instance record lies at
+// Host::kInstanceOffset from the handle, with a guard after it and this body beyond.
 #pragma once
 
 #include "host.h"
@@ -8,7 +8,7 @@ namespace plughost {
 
 class PluginObject : public ObjectBase {
 public:
-    static PluginObject *create(const RegisteredClass &cls);
+    explicit PluginObject(const RegisteredClass &cls);
 
     PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
     PluginRoutine method(std::string_view declaration) override;
@@ -18,12 +18,10 @@ public:
     std::optional<Entry> find(std::string_view declaration) const;
     const PropertyDescription *find_property(std::string_view name) const;
     const ClassDescription &description() const { return *description_; }
-    void *instance() { return reinterpret_cast<char *>(this) + Host::kInstanceOffset; }
+    void *instance() { return reinterpret_cast<char *>(handle()) + Host::kInstanceOffset; }
 
 private:
-    PluginObject(const RegisteredClass &cls);
     void finalize() override;
-    void dispose() override;
 
     ClassDescription *description_;
     bool shortMethods_;

@@ -1,32 +1,168 @@
-// Host strings: one block holding the four-word record and its storage.
+// Host strings. Each lives in a slot of kHandleWords words from a pool, laid out
+// as accounting.h shows: the four-word record (word 1 the storage address, word 3
+// the length), then the storage itself when the text is short; longer text has
+// storage of its own. The storage:
 //
+//   capacity, 4 bytes      the most text it holds
 //   storage[0]             guard byte, never touched by a plug-in
 //   storage[1 .. cap]      text (the plug-in may shorten `length`, never lengthen it)
 //   storage[cap + 1]       zero, so path texts can go to fopen
 //   storage[cap + 2]       canary, catches writes past the text
-// Word 0 holds a tag and word 2 the capacity: both are the host's own.
+//
+// Slots are never given back to the C heap, only reused after their quarantine.
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "host.h"
 
 namespace plughost {
 
 namespace {
+
 constexpr unsigned char kGuard = 0xA5;
 constexpr unsigned char kCanary = 0x5A;
-constexpr PluginWord kStringTag = 0x5354524B;
+constexpr size_t kSlotBytes = kHandleWords * sizeof(PluginWord);
+constexpr size_t kInlineBytes = (kHandleWords - kInlineStorage) * sizeof(PluginWord);
+constexpr size_t kCapacityBytes = sizeof(uint32_t);
+constexpr size_t kStorageExtra = kCapacityBytes + 3; // capacity, guard, zero, canary
+constexpr size_t kChunkBytes = 2 << 20;
+constexpr size_t kSlotsPerChunk = kChunkBytes / kSlotBytes;
 
-unsigned char *storage_of(HostString s) { return reinterpret_cast<unsigned char *>(s->storage); }
-PluginWord capacity_of(HostString s) { return s->hostWord2; }
+static_assert(kInlineBytes > kStorageExtra, "a slot holds short text");
+
+PluginWord *words_of(HostString s) { return reinterpret_cast<PluginWord *>(s); }
+unsigned char *storage_of(const PluginWord *w) { return reinterpret_cast<unsigned char *>(w[kPayload]); }
+unsigned char *inline_block(PluginWord *w) { return reinterpret_cast<unsigned char *>(w + kInlineStorage); }
+unsigned char *block_of(const PluginWord *w) { return storage_of(w) - kCapacityBytes; }
+
+// Chunks of 2 MiB, aligned so that Linux may back each with one huge page: a sort
+// of a million strings then misses far less in the translation buffers.
+unsigned char *new_chunk()
+{
+#if defined(__linux__)
+    void *memory = nullptr;
+    if (posix_memalign(&memory, kChunkBytes, kChunkBytes) != 0)
+        return nullptr;
+    madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+    memset(memory, 0, kChunkBytes);
+    return static_cast<unsigned char *>(memory);
+#else
+    return static_cast<unsigned char *>(calloc(1, kChunkBytes));
+#endif
+}
+
+PluginWord capacity_of(const PluginWord *w)
+{
+    uint32_t capacity;
+    memcpy(&capacity, block_of(w), kCapacityBytes);
+    return static_cast<PluginWord>(capacity);
+}
+
+// Fixed-size slots carved from zeroed chunks. The free ones are kept apart from
+// their memory, so that reusing a slot long out of quarantine does not touch it.
+class SlotPool {
+public:
+    PluginWord *take()
+    {
+        if (free_.empty())
+            grow();
+        if (free_.empty())
+            return nullptr;
+        PluginWord *slot = free_.back();
+        free_.pop_back();
+        return slot;
+    }
+    void give(PluginWord *slot) { free_.push_back(slot); }
+    // Every slot ever made, for the rare walks over all strings.
+    template <class F>
+    void each(F f) const
+    {
+        for (unsigned char *chunk : chunks_)
+            for (size_t i = 0; i < kSlotsPerChunk; ++i)
+                f(reinterpret_cast<PluginWord *>(chunk + i * kSlotBytes));
+    }
+
+private:
+    void grow()
+    {
+        unsigned char *chunk = new_chunk();
+        if (chunk == nullptr)
+            return;
+        chunks_.push_back(chunk);
+        for (size_t i = kSlotsPerChunk; i-- > 0;)
+            give(reinterpret_cast<PluginWord *>(chunk + i * kSlotBytes));
+    }
+    std::vector<PluginWord *> free_;
+    std::vector<unsigned char *> chunks_;
+};
+
+SlotPool &pool()
+{
+    static SlotPool *slots = new SlotPool(); // never destroyed: plug-ins may call in at exit
+    return *slots;
+}
+
+// The storage leaves with the release: the record then reads as an empty text in
+// storage of the host's, so a plug-in that still reads it reads nothing, and the
+// slot stays, sealed, until it is reused.
+void free_storage(PluginWord *w)
+{
+    static unsigned char releasedStorage[2];
+    if (block_of(w) != inline_block(w))
+        free(block_of(w));
+    w[kPayload] = reinterpret_cast<PluginWord>(releasedStorage);
+    w[kWord3] = 0;
+}
+
+std::string damage(PluginWord *w)
+{
+    const unsigned char *storage = storage_of(w);
+    PluginWord capacity = capacity_of(w);
+    PluginWord length = w[kWord3];
+    if (storage[0] != kGuard)
+        return "the byte at its storage address was written";
+    if (length < 0 || length > capacity)
+        return "its length " + std::to_string(length) + " lies outside 0.." + std::to_string(capacity);
+    if (storage[capacity + 1] != 0 || storage[capacity + 2] != kCanary)
+        return "bytes past its text were written";
+    return {};
+}
+
 } // namespace
+
+void Host::dispose_string(PluginWord *words) { pool().give(words); }
+
+std::vector<HostString> Host::live_string_handles() const
+{
+    std::vector<HostString> strings;
+    if (kAccounting)
+        pool().each([&](PluginWord *w) {
+            if (accounting_.state(w, HandleKind::String) == HandleState::Live)
+                strings.push_back(reinterpret_cast<HostString>(w));
+        });
+    return strings;
+}
+
+void Host::forget_strings()
+{
+    for (HostString s : live_string_handles())
+        accounting_.forget(words_of(s), HandleKind::String);
+}
 
 std::string_view text_of(HostString s)
 {
     if (s == nullptr)
         return {};
+    if (!host().is_live(s)) {
+        host().violation("a string that is not alive was read");
+        return {};
+    }
     auto length = static_cast<size_t>(s->length < 0 ? 0 : s->length);
-    return {reinterpret_cast<const char *>(storage_of(s) + 1), length};
+    return {reinterpret_cast<const char *>(s->storage + 1), length};
 }
 
 HostString Host::build_string(const void *bytes, int32_t length)
@@ -38,15 +174,22 @@ HostString Host::build_string(const void *bytes, int32_t length)
     if (failBuildString && failBuildString(length))
         return nullptr;
     auto capacity = static_cast<size_t>(length);
-    void *block = malloc(sizeof(HostStringRecord) + capacity + 3);
-    if (block == nullptr)
+    PluginWord *w = pool().take();
+    if (w == nullptr)
         return nullptr;
-    auto *record = static_cast<HostStringRecord *>(block);
-    auto *storage = static_cast<unsigned char *>(block) + sizeof(HostStringRecord);
-    record->hostWord0 = kStringTag;
-    record->storage = reinterpret_cast<PluginWord>(storage);
-    record->hostWord2 = static_cast<PluginWord>(capacity);
-    record->length = length;
+    unsigned char *block = inline_block(w);
+    if (capacity + kStorageExtra > kInlineBytes) {
+        block = static_cast<unsigned char *>(malloc(capacity + kStorageExtra));
+        if (block == nullptr) {
+            pool().give(w);
+            return nullptr;
+        }
+    }
+    auto storedCapacity = static_cast<uint32_t>(capacity);
+    memcpy(block, &storedCapacity, kCapacityBytes);
+    unsigned char *storage = block + kCapacityBytes;
+    w[kPayload] = reinterpret_cast<PluginWord>(storage);
+    w[kWord3] = length;
     storage[0] = kGuard;
     if (bytes != nullptr && capacity != 0)
         memcpy(storage + 1, bytes, capacity);
@@ -54,74 +197,81 @@ HostString Host::build_string(const void *bytes, int32_t length)
         memset(storage + 1, 0, capacity);
     storage[capacity + 1] = 0;
     storage[capacity + 2] = kCanary;
-    strings_[record] = 1;
-    return record;
+    accounting_.enter(w, HandleKind::String);
+    return reinterpret_cast<HostString>(w);
 }
 
-static std::string damage(HostString s)
+bool Host::is_live(HostString s) const { return s != nullptr && accounting_.is_live(words_of(s), HandleKind::String); }
+
+int Host::references(HostString s) const
 {
-    const unsigned char *storage = storage_of(s);
-    PluginWord capacity = capacity_of(s);
-    if (s->hostWord0 != kStringTag)
-        return "its record's host word 0 was overwritten";
-    if (storage[0] != kGuard)
-        return "the byte at its storage address was written";
-    if (s->length < 0 || s->length > capacity)
-        return "its length " + std::to_string(s->length) + " lies outside 0.." + std::to_string(capacity);
-    if (storage[capacity + 1] != 0 || storage[capacity + 2] != kCanary)
-        return "bytes past its text were written";
-    return {};
+    return s == nullptr ? 0 : accounting_.references(words_of(s), HandleKind::String);
 }
 
 void Host::lock(HostString s)
 {
-    if (s == nullptr)
-        return;
-    auto it = strings_.find(s);
-    if (it == strings_.end() || it->second <= 0) {
-        violation("REALLockString of a string that is not alive");
-        return;
+    if (s != nullptr)
+        accounting_.lock(words_of(s), HandleKind::String, service_name::REALLockString);
+}
+
+void Host::release(HostString s)
+{
+    PluginWord *w = words_of(s);
+    if (kAccounting) {
+        std::string fault = damage(w);
+        if (!fault.empty())
+            violation("a released string: " + fault);
     }
-    ++it->second;
+    free_storage(w);
+    accounting_.retire(w, HandleKind::String);
 }
 
 void Host::unlock(HostString s)
 {
-    if (s == nullptr)
-        return;
-    auto it = strings_.find(s);
-    if (it == strings_.end() || it->second <= 0) {
-        violation("REALUnlockString below zero: the string is not alive");
-        return;
-    }
-    if (--it->second > 0)
-        return;
-    strings_.erase(it);
-    std::string fault = damage(s);
-    if (!fault.empty())
-        violation("a released string: " + fault);
-    free(s);
+    if (s != nullptr && accounting_.unlock(words_of(s), HandleKind::String, service_name::REALUnlockString, false))
+        release(s);
 }
 
-int Host::references(HostString s) const
+void Host::plugin_unlock(HostString s)
 {
-    auto it = strings_.find(s);
-    return it == strings_.end() ? 0 : it->second;
+    if (s != nullptr && accounting_.unlock(words_of(s), HandleKind::String, service_name::REALUnlockString, true))
+        release(s);
 }
+
+// Nil, or a string alive: what a comparison may read.
+bool Host::readable(HostString s) const { return s == nullptr || accounting_.is_live(words_of(s), HandleKind::String); }
 
 int32_t Host::compare(HostString a, HostString b, int32_t mode)
 {
-    ++comparisons_;
-    if (mode != 1)
+    ++services_.comparisons;
+    if (mode != kCompareBytewise)
         violation("StringStrCompare with a mode other than 1");
+    if (kAccounting && !(readable(a) && readable(b))) {
+        violation("StringStrCompare of a string that is not alive");
+        return 0;
+    }
     if (compareOverride)
         return compareOverride(a, b);
-    std::string_view x = text_of(a), y = text_of(b);
-    int c = x.compare(y);
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+    auto length = [](HostString s) { return s == nullptr || s->length < 0 ? size_t(0) : size_t(s->length); };
+    auto text = [](HostString s) { return s == nullptr ? "" : reinterpret_cast<const char *>(s->storage + 1); };
+    size_t n = length(a), m = length(b);
+    const char *x = text(a), *y = text(b);
+    // Most comparisons are settled by the first byte; memcmp for the rest.
+    if (n != 0 && m != 0 && x[0] != y[0])
+        return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]) ? -1 : 1;
+    int c = memcmp(x, y, n < m ? n : m);
+    if (c == 0)
+        return n < m ? -1 : n > m ? 1 : 0;
+    return c < 0 ? -1 : 1;
 }
 
-String::String(const String &other) : handle_(other.handle_) { host().lock(handle_); }
+String String::adopt(HostString s)
+{
+    host().hold(s);
+    return String(s);
+}
+
+String::String(const String &other) : handle_(other.handle_) { host().share(handle_); }
 
 String &String::operator=(String other) noexcept
 {
@@ -129,6 +279,12 @@ String &String::operator=(String other) noexcept
     return *this;
 }
 
-String::~String() { host().unlock(handle_); }
+HostString String::release()
+{
+    host().let_go(handle_);
+    return std::exchange(handle_, nullptr);
+}
+
+String::~String() { host().drop(handle_); }
 
 } // namespace plughost

@@ -38,9 +38,9 @@ constinit ClassDescription stringArrayClass = class_record({
 PLUGIN_EXPORT void REALPluginMain(HostResolver resolver)
 {
     host_start(resolver);
-    host_resolve(host_services.lockString, "REALLockString");
-    host_resolve(host_services.unlockString, "REALUnlockString");
-    host_resolve(host_services.stringStrCompare, "StringStrCompare");
+    host_resolve(host_services.lockString, service_name::REALLockString);
+    host_resolve(host_services.unlockString, service_name::REALUnlockString);
+    host_resolve(host_services.stringStrCompare, service_name::StringStrCompare);
     if (host_version_below(kFirstRegisteringVersion))
         return;
     ClassDescription *const classes[] = {&stringArrayClass};

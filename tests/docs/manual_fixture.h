@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "channels.h"
+#include "scripted.h"
 #include "host.h"
 
 class ManualTest : public ::testing::Test {

@@ -40,6 +40,31 @@ TEST_F(HostAccounting, WritesOutsideAStringAreCaught)
     host.reset();
 }
 
+// Host code that reads a string it no longer holds gets the empty text, and the
+// read is recorded.
+TEST_F(HostAccounting, ReadingAReleasedStringIsAViolation)
+{
+    HostString raw = host.string("gone").release();
+    host.unlock(raw);
+    EXPECT_EQ(text_of(raw), "");
+    ASSERT_EQ(host.violations().size(), 1u);
+    EXPECT_EQ(host.take_violations()[0].what, "a string that is not alive was read");
+}
+
+// A released handle keeps its memory for a quarantine of later releases, so a late
+// use of it is caught rather than landing on a new handle; a string's slot is
+// reused right after, so memory stays bounded.
+TEST_F(HostAccounting, ReleasedHandlesAreReusedOnlyAfterTheQuarantine)
+{
+    const void *string = host.string("x").get();
+    const void *object = host.memory_block(1).get();
+    for (size_t i = 0; i < Accounting::kQuarantine; i += 2) {
+        ASSERT_NE(host.string("y").get(), string) << "after " << i << " releases";
+        ASSERT_NE(host.memory_block(1).get(), object) << "after " << i << " releases";
+    }
+    EXPECT_EQ(host.string("z").get(), string);
+}
+
 TEST_F(HostAccounting, NilLocksAndUnlocksDoNothing)
 {
     host.lock(kNilString);

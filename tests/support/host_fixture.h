@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "channels.h"
+#include "scripted.h"
 #include "host.h"
 #include "plugin_kit.h"
 

@@ -8,4 +8,4 @@ add_library(kp_kit STATIC ${KP_KIT_DIR}/plugin_kit.cpp ${KP_KIT_DIR}/zlib_data.c
   ${KP_KIT_DIR}/files.cpp)
 target_include_directories(kp_kit PUBLIC ${KP_KIT_DIR})
 target_compile_definitions(kp_kit PUBLIC ZLIB_CONST)
-target_link_libraries(kp_kit PUBLIC plughost_lib ${KP_ZLIB_STATIC})
+target_link_libraries(kp_kit PUBLIC plughost_testkit ${KP_ZLIB_STATIC})

@@ -9,13 +9,13 @@ PLUGIN_EXPORT void REALPluginMain(HostResolver resolver)
     host_start(resolver);
     if (host_version_below(kFirstRegisteringVersion))
         return;
-    host_resolve(host_services.buildString, "REALBuildString");
-    host_resolve(host_services.unlockString, "REALUnlockString");
-    host_resolve(host_services.unlockObject, "REALUnlockObject");
-    host_resolve(host_services.lockObject, "REALLockObject");
-    host_resolve(host_services.newMemoryBlock, "newMemoryBlock");
-    host_resolve(host_services.memoryBlockGetPtr, "memoryBlockGetPtr");
-    host_resolve(host_services.memoryBlockGetSize, "memoryBlockGetSize");
+    host_resolve(host_services.buildString, service_name::REALBuildString);
+    host_resolve(host_services.unlockString, service_name::REALUnlockString);
+    host_resolve(host_services.unlockObject, service_name::REALUnlockObject);
+    host_resolve(host_services.lockObject, service_name::REALLockObject);
+    host_resolve(host_services.newMemoryBlock, service_name::newMemoryBlock);
+    host_resolve(host_services.memoryBlockGetPtr, service_name::memoryBlockGetPtr);
+    host_resolve(host_services.memoryBlockGetSize, service_name::memoryBlockGetSize);
     ClassDescription *const classes[] = {&zstreamClass, &zstreamReaderClass, &zstreamWriterClass};
     flag_classes(classes, 3);
     for (ClassDescription *description : classes)
