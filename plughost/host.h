@@ -309,9 +309,11 @@ private:
 
 Host &host();
 
+std::string program_folder(); // the folder of the running program
 // The folder that holds this build's plug-ins: <folder of the running program>/../plugins.
 std::string plugin_dir();
-std::string plugin_path(const std::string &name); // "KpZStream" -> .../KpZStream.so or .dll
+std::string plugin_file_name(const std::string &name); // "KpZStream" -> KpZStream.so or .dll
+std::string plugin_path(const std::string &name);      // the same in plugin_dir()
 
 // ---- Template definitions --------------------------------------------------
 

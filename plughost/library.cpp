@@ -122,30 +122,35 @@ void Registry::unload(Plugin &plugin)
     std::erase_if(plugins_, [&](const std::unique_ptr<Plugin> &p) { return p.get() == &plugin; });
 }
 
-static fs::path program_path()
+std::string program_folder()
 {
 #if defined(_WIN32)
     char buffer[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return fs::path(std::string(buffer, n));
+    return fs::path(std::string(buffer, n)).parent_path().string();
 #else
-    return fs::read_symlink("/proc/self/exe");
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).parent_path().string();
 #endif
 }
 
 std::string plugin_dir()
 {
-    return (program_path().parent_path().parent_path() / "plugins").string();
+    return (fs::path(program_folder()).parent_path() / "plugins").string();
+}
+
+std::string plugin_file_name(const std::string &name)
+{
+#if defined(_WIN32)
+    return name + ".dll";
+#else
+    return name + ".so";
+#endif
 }
 
 std::string plugin_path(const std::string &name)
 {
-#if defined(_WIN32)
-    const char *suffix = ".dll";
-#else
-    const char *suffix = ".so";
-#endif
-    return (fs::path(plugin_dir()) / (name + suffix)).string();
+    return (fs::path(plugin_dir()) / plugin_file_name(name)).string();
 }
 
 } // namespace plughost

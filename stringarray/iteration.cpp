@@ -3,9 +3,6 @@
 #include "host_services.h"
 #include "string_array.h"
 
-static constexpr const char *kHasNextDeclaration = "HasNext() as Boolean";
-static constexpr const char *kGetNextDeclaration = "GetNext() as String";
-
 void sa_move_first(HostObject object)
 {
     sa_data(object)->cursor = 0;
@@ -44,8 +41,8 @@ void sa_add_items(HostObject object, HostObject iterator)
 {
     if (iterator == nullptr)
         return;
-    auto hasNext = host_routine<HasNextRoutine>(REALLoadObjectMethod(iterator, kHasNextDeclaration));
-    auto getNext = host_routine<GetNextRoutine>(REALLoadObjectMethod(iterator, kGetNextDeclaration));
+    auto hasNext = host_routine<HasNextRoutine>(REALLoadObjectMethod(iterator, kMethodHasNext));
+    auto getNext = host_routine<GetNextRoutine>(REALLoadObjectMethod(iterator, kMethodGetNext));
     if (hasNext == nullptr || getNext == nullptr)
         return;
     int64_t left = INT64_MAX;

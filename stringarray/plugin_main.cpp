@@ -30,7 +30,7 @@ constinit ClassDescription stringArrayClass = class_record({
     .constructor = sa_init,
     .destructor = sa_destroy,
     .methods = stringArrayMethods,
-    .interfaces = "IStringIterator",
+    .interfaces = kInterfaceStringIterator,
 });
 
 // The string services are looked up before the version test, so they are in place

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int32_t kAscending = -1;
 constexpr int32_t kDescending = +1;
-constexpr PluginInteger kCompareMode = 1;
 
 struct Order {
     HostString *items;
@@ -32,7 +31,7 @@ struct Order {
     // True when a belongs before b: the comparison answers exactly the direction.
     bool before(HostString a, HostString b) const
     {
-        return StringStrCompare(a, b, kCompareMode) == direction;
+        return StringStrCompare(a, b, kCompareBytewise) == direction;
     }
 };
 

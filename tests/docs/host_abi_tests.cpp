@@ -94,6 +94,16 @@ TEST_F(HostGuide, NamesEveryInterfaceAndRoutineThePlugInsLookUpOnObjects)
             << name << " is not in the guide's table of routines looked up on objects";
 }
 
+// The other way round: every row of the ABI header's table of services is in the guide.
+TEST_F(HostGuide, ListsEveryServiceOfTheAbiTable)
+{
+    const std::set<std::string> services = backticked(section(source_file("docs/host-abi.md"), "## The services"));
+#define KP_SERVICE_LISTED(name, slot, binding, result, params, args, owner) \
+    EXPECT_TRUE(services.count(#name)) << #name " is in KP_HOST_SERVICES but not in the guide";
+    KP_HOST_SERVICES(KP_SERVICE_LISTED)
+#undef KP_SERVICE_LISTED
+}
+
 TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
 {
     const std::string guide = source_file("docs/host-abi.md");

@@ -1,25 +1,15 @@
-// Tests of the manual that drive the plug-ins: a fresh host for each test, both
-// plug-ins loaded once per program, and the closing check that references balance.
+// Tests of the manual that drive the plug-ins: the plug-in test fixture, with both
+// plug-ins loaded once per program.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "host_fixture.h"
 
-#include "scripted.h"
-#include "host.h"
-
-class ManualTest : public ::testing::Test {
+class ManualTest : public HostTest {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        static bool loaded = false;
-        if (!loaded) {
-            plughost::host().load(plughost::plugin_path("KpZStream"));
-            plughost::host().load(plughost::plugin_path("KpStringArray"));
-            loaded = true;
-        }
+        HostTest::SetUp();
+        load_plugin_once("KpZStream");
+        load_plugin_once("KpStringArray");
     }
-    void SetUp() override { plughost::host().reset(); }
-    void TearDown() override { EXPECT_TRUE(plughost::host().balanced()) << plughost::host().report(); }
-
-    plughost::Host &host = plughost::host();
 };

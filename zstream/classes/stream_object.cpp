@@ -53,8 +53,8 @@ HostObject zs_buffer(HostObject object)
 static PluginRoutine write_routine(HostObject writer, const char *writerInterface, WriteLookup lookup)
 {
     if (lookup == WriteLookup::ByMethod)
-        return REALLoadObjectMethod(writer, "Write(data as String)");
-    return GetInterfaceRoutine(writer, writerInterface, "Write");
+        return REALLoadObjectMethod(writer, kMethodWriteString);
+    return GetInterfaceRoutine(writer, writerInterface, kRoutineWrite);
 }
 
 void zs_open(HostObject object, HostObject folderItem, bool write, HostObject writer, HostObject reader,

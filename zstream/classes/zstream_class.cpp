@@ -4,13 +4,13 @@
 
 static void construct_over_file(HostObject object, HostObject f, PluginBoolean write)
 {
-    zs_open(object, f, write != 0, nullptr, nullptr, "IStreamReader", "IStreamWriter", nullptr,
+    zs_open(object, f, write != 0, nullptr, nullptr, kInterfaceStreamReader, kInterfaceStreamWriter, nullptr,
             WriteLookup::ByInterface, true);
 }
 
 static void construct_over_channels(HostObject object, PluginBoolean write, HostObject writer, HostObject reader)
 {
-    zs_open(object, nullptr, write != 0, writer, reader, "IStreamReader", "IStreamWriter", nullptr,
+    zs_open(object, nullptr, write != 0, writer, reader, kInterfaceStreamReader, kInterfaceStreamWriter, nullptr,
             WriteLookup::ByInterface, true);
 }
 

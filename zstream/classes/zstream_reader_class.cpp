@@ -4,7 +4,7 @@
 
 static void open_reader(HostObject object, HostObject src, HostObject reader, HostObject buffer)
 {
-    zs_open(object, src, false, nullptr, reader, "IBinaryStreamReader", "IBinaryStreamWriter", buffer,
+    zs_open(object, src, false, nullptr, reader, kInterfaceBinaryStreamReader, kInterfaceBinaryStreamWriter, buffer,
             WriteLookup::ByInterface, true);
 }
 

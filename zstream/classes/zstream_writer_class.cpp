@@ -5,7 +5,7 @@
 
 static void open_writer(HostObject object, HostObject dst, HostObject writer, HostObject buffer)
 {
-    zs_open(object, dst, true, writer, nullptr, "IBinaryStreamReader", "IBinaryStreamWriter", buffer,
+    zs_open(object, dst, true, writer, nullptr, kInterfaceBinaryStreamReader, kInterfaceBinaryStreamWriter, buffer,
             WriteLookup::ByInterface, true);
 }
 

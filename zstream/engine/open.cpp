@@ -78,9 +78,9 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
         stream->seekChannel = cs_no_seek;
         stream->delivered = 0;
         stream->reader = reader;
-        stream->readRoutine = host_routine<ReadRoutine>(GetInterfaceRoutine(reader, readerInterface, "Read"));
+        stream->readRoutine = host_routine<ReadRoutine>(GetInterfaceRoutine(reader, readerInterface, kRoutineRead));
         stream->lastErrorRoutine =
-            host_routine<LastErrorRoutine>(GetInterfaceRoutine(reader, readerInterface, "LastError"));
+            host_routine<LastErrorRoutine>(GetInterfaceRoutine(reader, readerInterface, kRoutineLastError));
         return stream->readRoutine != nullptr && stream->lastErrorRoutine != nullptr;
     }
     if (stream->mode == 'w')
