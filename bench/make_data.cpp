@@ -32,10 +32,7 @@ bool parse_size(const char *text, size_t &size)
     return true;
 }
 
-bool put(const std::string &bytes)
-{
-    return fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-}
+bool put(const std::string &bytes) { return fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size(); }
 
 int write_corpus(CorpusKind kind, size_t bytes)
 {

@@ -21,7 +21,7 @@ namespace {
 
 using plughost::Kind;
 
-constexpr size_t kPiece = 65536;  // what the host program hands over or asks for at once
+constexpr size_t kPiece = 65536;    // what the host program hands over or asks for at once
 constexpr uInt kZlibBuffer = 16384; // the engine's buffer size
 constexpr int kLevel = 6;
 constexpr size_t kCorpusBytes = size_t{32} << 20; // each corpus
@@ -166,8 +166,8 @@ void BM_Compress_Write(benchmark::State &state)
     uint64_t bytes = 0;
     for (auto _ : state) {
         plughost::Object sink = plughost::host().make<bench::CountingWriter>();
-        plughost::Object writer =
-            plughost::host().create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+        plughost::Object writer = plughost::host().create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)",
+                                                          sink);
         auto write = method_routine<WriteRoutine>(writer, "Write(data as String)", Kind::None, {Kind::String});
         for (const plughost::String &s : strings)
             write(writer.get(), s.get());

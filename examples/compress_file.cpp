@@ -30,7 +30,4 @@ static void compress_file()
     check(all.view() == text, "the file reads back as the text written");
 }
 
-int main()
-{
-    return example::run(compress_file);
-}
+int main() { return example::run(compress_file); }

@@ -15,10 +15,10 @@ static void copy_bound()
     Object buffer = host().memory_block(65536);
     Object source = host().folder_item("copy_bound_in.gz");
     Object target = host().folder_item("copy_bound_out.gz");
-    Object reader = host().create("ZStreamReader", "Constructor(src as FolderItem,buffer as MemoryBlock)",
-                                  source, buffer);
-    Object writer = host().create("ZStreamWriter", "Constructor(dst as FolderItem,buffer as MemoryBlock)",
-                                  target, buffer);
+    Object reader = host().create("ZStreamReader", "Constructor(src as FolderItem,buffer as MemoryBlock)", source,
+                                  buffer);
+    Object writer = host().create("ZStreamWriter", "Constructor(dst as FolderItem,buffer as MemoryBlock)", target,
+                                  buffer);
     reader.call("Bind(writer as IBlockWriter)", writer);
     while (!reader.call<bool>("EOF() as Boolean")) {
         reader.call("ProcessBoundBlock()");
@@ -38,7 +38,4 @@ static void copy_bound()
     check(all.view() == text, "the copy holds the same text");
 }
 
-int main()
-{
-    return example::run(copy_bound);
-}
+int main() { return example::run(copy_bound); }

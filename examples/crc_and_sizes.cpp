@@ -35,14 +35,10 @@ static void crc_and_sizes()
 
     const std::string gz = example::file_bytes("crc_and_sizes.gz");
     check(gz.size() == static_cast<size_t>(compressedSize) + 18, "the file is header + CompressedSize + trailer");
-    check(gz.size() >= 18 && little_endian(gz, gz.size() - 8) == static_cast<uint32_t>(crc),
-          "the trailer carries CRC");
+    check(gz.size() >= 18 && little_endian(gz, gz.size() - 8) == static_cast<uint32_t>(crc), "the trailer carries CRC");
     check(gz.size() >= 18 && little_endian(gz, gz.size() - 4) == static_cast<uint32_t>(uncompressedSize),
           "the trailer carries UncompressedSize");
     check(uncompressedSize == static_cast<int32_t>(text.size()), "UncompressedSize counts the text");
 }
 
-int main()
-{
-    return example::run(crc_and_sizes);
-}
+int main() { return example::run(crc_and_sizes); }

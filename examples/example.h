@@ -23,10 +23,7 @@ inline void check(bool ok, const char *what)
 }
 
 // Loads one of this build's plug-ins ("KpZStream", "KpStringArray").
-inline void load(const char *plugin)
-{
-    plughost::host().load(plughost::plugin_path(plugin));
-}
+inline void load(const char *plugin) { plughost::host().load(plughost::plugin_path(plugin)); }
 
 inline std::string file_bytes(const std::string &path)
 {

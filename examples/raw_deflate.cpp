@@ -45,7 +45,4 @@ static void raw_deflate()
     check(inflate_raw(data) == text, "the bytes inflate back to the text");
 }
 
-int main()
-{
-    return example::run(raw_deflate);
-}
+int main() { return example::run(raw_deflate); }

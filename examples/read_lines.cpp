@@ -36,7 +36,4 @@ static void read_lines()
     check(lines.back() == "line 3000: the quick brown fox jumps over the lazy dog", "the last line");
 }
 
-int main()
-{
-    return example::run(read_lines);
-}
+int main() { return example::run(read_lines); }

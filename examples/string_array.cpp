@@ -41,7 +41,4 @@ static void string_array()
     check(!names.call<bool>("HasNext() as Boolean"), "AddItems walked the names to their end");
 }
 
-int main()
-{
-    return example::run(string_array);
-}
+int main() { return example::run(string_array); }

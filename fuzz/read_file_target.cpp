@@ -71,9 +71,7 @@ private:
         const bool missing = in_.below(16) == 0;
         Object item = host().folder_item(missing ? file_.path() + ".none" : file_.path());
         switch (in_.below(3)) {
-        case 0:
-            stream_ = host().create("ZStreamReader", "Constructor(src as FolderItem)", item);
-            break;
+        case 0: stream_ = host().create("ZStreamReader", "Constructor(src as FolderItem)", item); break;
         case 1:
             stream_ = host().create("ZStreamReader", "Constructor(src as FolderItem,buffer as MemoryBlock)", item,
                                     host().memory_block(pick_size(in_)));
@@ -161,8 +159,9 @@ private:
         // past 2^31 too; gzip data is read forward from where the stream is, or
         // from its start.
         if (source_.intact && !passThrough_)
-            require((error == 0) == (target <= static_cast<int64_t>(end())),
-                    target <= static_cast<int64_t>(end()) ? "a seek within the data failed" : "a seek past the data succeeded");
+            require((error == 0) == (target <= static_cast<int64_t>(end())), target <= static_cast<int64_t>(end())
+                                                                                 ? "a seek within the data failed"
+                                                                                 : "a seek past the data succeeded");
         if (source_.intact && passThrough_)
             require(error == 0, "a seek of input passed through failed");
         tracking_ = error == 0;
@@ -216,10 +215,7 @@ private:
         return writer_.kind == BoundWriter::SharedBuffer || writer_.kind == BoundWriter::OwnBuffer;
     }
 
-    int32_t writer_taken() const
-    {
-        return writer_takes_blocks() ? writer_.object.get<int32_t>("UncompressedSize") : 0;
-    }
+    int32_t writer_taken() const { return writer_takes_blocks() ? writer_.object.get<int32_t>("UncompressedSize") : 0; }
 
     // The count of the block read crosses to the writer, which writes that much of
     // its own buffer: the block itself when the buffer is the reader's. How much

@@ -59,7 +59,8 @@ void require_continues(const Source &source, uint64_t &position, const unsigned 
     const size_t count = static_cast<size_t>(n);
     require(position + count <= source.expected.size() || !source.intact, "more bytes delivered than the data holds");
     if (source.intact)
-        require(source.expected.compare(static_cast<size_t>(position), count, reinterpret_cast<const char *>(bytes), count) == 0,
+        require(source.expected.compare(static_cast<size_t>(position), count, reinterpret_cast<const char *>(bytes),
+                                        count) == 0,
                 "delivered bytes differ from the data");
     position += count;
 }

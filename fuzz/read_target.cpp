@@ -68,7 +68,8 @@ private:
         } else if (blocks_) {
             stream_ = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader_);
         } else {
-            stream_ = host().create("ZStream", "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
+            stream_ = host().create("ZStream",
+                                    "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
                                     false, kNilObject, reader_);
         }
         open_ = last_error() == 0;
@@ -215,7 +216,8 @@ private:
                 String s = stream_.call<String>("Read(count as Integer) as String", 65536);
                 require(!s.is_nil(), "Read answered nil");
                 empties = s.view().empty() ? empties + 1 : 0;
-                delivered(reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
+                delivered(reinterpret_cast<const unsigned char *>(s.view().data()),
+                          static_cast<int32_t>(s.view().size()));
             }
             require(empties == 2 || !source_.intact, "reading never came to an end");
         }

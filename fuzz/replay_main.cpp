@@ -32,10 +32,7 @@ std::vector<std::filesystem::path> corpus_files(const char *folder)
 
 } // namespace
 
-void fuzz_fail(const std::string &what)
-{
-    throw FuzzFailure(what);
-}
+void fuzz_fail(const std::string &what) { throw FuzzFailure(what); }
 
 int main(int argc, char **argv)
 {

@@ -123,7 +123,8 @@ private:
             break;
         }
         case 4: { // Resize
-            int32_t newCount = in_.flag() ? in_.integer_near(a.count()) : static_cast<int32_t>(in_.below(kMaxResize + 1));
+            int32_t newCount = in_.flag() ? in_.integer_near(a.count())
+                                          : static_cast<int32_t>(in_.below(kMaxResize + 1));
             if (newCount > kMaxResize)
                 newCount = a.count();
             o.call("Resize(newCount as Integer)", newCount);
@@ -155,37 +156,29 @@ private:
                 a.items[n] = s;
             break;
         }
-        case 8:
-            sort(a, in_.flag());
-            break;
-        case 9:
-            require(o.call<bool>("HasNext() as Boolean") == (a.cursor < a.count()), "HasNext disagrees");
-            break;
+        case 8: sort(a, in_.flag()); break;
+        case 9: require(o.call<bool>("HasNext() as Boolean") == (a.cursor < a.count()), "HasNext disagrees"); break;
         case 10: { // GetNext
             String s = o.call<String>("GetNext() as String");
-            require(s.get() == (a.cursor < a.count() ? a.items[a.cursor] : kNilString), "GetNext returned another string");
+            require(s.get() == (a.cursor < a.count() ? a.items[a.cursor] : kNilString),
+                    "GetNext returned another string");
             if (a.cursor < a.count())
                 a.cursor += 1;
             break;
         }
         case 11: { // PeekNext
             String s = o.call<String>("PeekNext() as String");
-            require(s.get() == (a.cursor < a.count() ? a.items[a.cursor] : kNilString), "PeekNext returned another string");
+            require(s.get() == (a.cursor < a.count() ? a.items[a.cursor] : kNilString),
+                    "PeekNext returned another string");
             break;
         }
         case 12:
             o.call("MoveFirst()");
             a.cursor = 0;
             break;
-        case 13:
-            add_items_from_array(a, pick_array());
-            break;
-        case 14:
-            add_items_from_iterator(a);
-            break;
-        case 15:
-            require(o.call<int32_t>("Count() as Integer") == a.count(), "Count disagrees");
-            break;
+        case 13: add_items_from_array(a, pick_array()); break;
+        case 14: add_items_from_iterator(a); break;
+        case 15: require(o.call<int32_t>("Count() as Integer") == a.count(), "Count disagrees"); break;
         case 16: { // a new array in a slot, or another array
             bool withGrowRate = in_.flag();
             // Large grow rates only ask for more memory; refused ones are the interest.

@@ -20,7 +20,8 @@ void cap_file_sizes()
 #ifndef _WIN32
     static const bool capped = [] {
         rlimit limit{};
-        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > TempFile::kMaxBytes)) {
+        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+            (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > TempFile::kMaxBytes)) {
             limit.rlim_cur = TempFile::kMaxBytes;
             setrlimit(RLIMIT_FSIZE, &limit);
         }
@@ -50,5 +51,6 @@ void TempFile::write(const std::string &bytes) const
     require(bytes.size() <= kMaxBytes, "a target made more bytes for a file than a file may hold");
     write_file(path_, bytes);
     std::error_code error;
-    require(std::filesystem::file_size(path_, error) == bytes.size() && !error, "the temporary file could not be written");
+    require(std::filesystem::file_size(path_, error) == bytes.size() && !error,
+            "the temporary file could not be written");
 }

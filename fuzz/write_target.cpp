@@ -62,10 +62,12 @@ private:
         case 5: // a file of this process's own
             file_.emplace("write");
             if (in_.flag()) {
-                stream_ = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", host().folder_item(file_->path()), true);
+                stream_ = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
+                                        host().folder_item(file_->path()), true);
                 blocks_ = false;
             } else {
-                stream_ = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(file_->path()));
+                stream_ = host().create("ZStreamWriter", "Constructor(dst as FolderItem)",
+                                        host().folder_item(file_->path()));
             }
             break;
         case 6: // a device that takes nothing: every Close must report it
@@ -85,7 +87,8 @@ private:
             break;
         case 1:
             sink_ = host().make<ScriptedWriter>();
-            stream_ = host().create("ZStream", "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
+            stream_ = host().create("ZStream",
+                                    "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
                                     true, sink_, kNilObject);
             blocks_ = false;
             break;
@@ -283,8 +286,8 @@ private:
 
     FuzzInput &in_;
     std::optional<TempFile> file_; // the sink when it is a file
-    bool full_ = false; // the sink is the full device
-    bool closed_ = false; // by a Close of the script
+    bool full_ = false;            // the sink is the full device
+    bool closed_ = false;          // by a Close of the script
     bool buildFailed_ = false;
     Object sink_;
     Object stream_;

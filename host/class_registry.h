@@ -74,8 +74,7 @@ constexpr ClassDescription class_record(const ClassParts &parts)
         .instanceOffset = 0,
         .constructor = parts.constructor,
         .destructor = parts.destructor,
-        .properties = parts.properties.empty() ? nullptr
-                                               : const_cast<PropertyDescription *>(parts.properties.data()),
+        .properties = parts.properties.empty() ? nullptr : const_cast<PropertyDescription *>(parts.properties.data()),
         .propertyCount = static_cast<PluginWord>(parts.properties.size()),
         .methods = const_cast<MethodDescription *>(parts.methods.data()),
         .methodCount = static_cast<PluginWord>(parts.methods.size()),

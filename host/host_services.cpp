@@ -10,19 +10,10 @@ void host_start(HostResolver resolver)
     registerVersion(kPluginInterfaceVersion);
 }
 
-bool host_version_below(double version)
-{
-    return REALGetRBVersion() < version;
-}
+bool host_version_below(double version) { return REALGetRBVersion() < version; }
 
 static char emptyText[1] = {0};
 
-char *hs_text(HostString s)
-{
-    return s ? reinterpret_cast<char *>(s->storage) + 1 : emptyText;
-}
+char *hs_text(HostString s) { return s ? reinterpret_cast<char *>(s->storage) + 1 : emptyText; }
 
-PluginInteger hs_length(HostString s)
-{
-    return s ? static_cast<PluginInteger>(s->length) : 0;
-}
+PluginInteger hs_length(HostString s) { return s ? static_cast<PluginInteger>(s->length) : 0; }

@@ -55,15 +55,16 @@ bool host_version_below(double version);
 // service; an eager one calls its slot without a test. The table says who owns
 // each result.
 #define KP_WRAPPER_ENTRY(name, slot, result, params, args)
-#define KP_WRAPPER_EAGER(name, slot, result, params, args) \
+#define KP_WRAPPER_EAGER(name, slot, result, params, args)                                                             \
     inline result name params { return host_services.slot args; }
-#define KP_WRAPPER_LAZY(name, slot, result, params, args)                 \
-    inline result name params                                            \
-    {                                                                    \
-        name##Fn service = host_lazy(host_services.slot, service_name::name); \
-        return service ? service args : result();                        \
+#define KP_WRAPPER_LAZY(name, slot, result, params, args)                                                              \
+    inline result name params                                                                                          \
+    {                                                                                                                  \
+        name##Fn service = host_lazy(host_services.slot, service_name::name);                                          \
+        return service ? service args : result();                                                                      \
     }
-#define KP_WRAPPER(name, slot, binding, result, params, args, owner) KP_WRAPPER_##binding(name, slot, result, params, args)
+#define KP_WRAPPER(name, slot, binding, result, params, args, owner)                                                   \
+    KP_WRAPPER_##binding(name, slot, result, params, args)
 
 KP_HOST_SERVICES(KP_WRAPPER)
 

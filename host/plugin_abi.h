@@ -38,7 +38,7 @@ typedef struct HostStringRecord {
     PluginWord length;
 } HostStringRecord;
 
-typedef HostStringRecord *HostString;      /* nil reads as the empty string */
+typedef HostStringRecord *HostString;        /* nil reads as the empty string */
 typedef struct HostObjectRecord *HostObject; /* opaque; nil is valid */
 
 typedef void *(*HostResolver)(const char *serviceName);
@@ -61,26 +61,26 @@ struct ClassDescription;
  *   BORROWED  valid while the caller holds the argument it came from
  * Arguments are always borrowed. Expand with a macro X(name, slot, binding, result,
  * params, args, owner). */
-#define KP_HOST_SERVICES(X) \
-    X(RegisterPluginVersion, registerVersion, ENTRY, void, (PluginInteger version), (version), NONE) \
-    X(REALGetRBVersion, getVersion, LAZY, double, (void), (), VALUE) \
-    X(PluginRegisterClass, registerClass, LAZY, void, (struct ClassDescription * description), (description), NONE) \
-    X(REALLoadObjectMethod, loadObjectMethod, LAZY, PluginRoutine, \
-      (HostObject object, const char *declaration), (object, declaration), VALUE) \
-    X(GetInterfaceRoutine, getInterfaceRoutine, LAZY, PluginRoutine, \
-      (HostObject object, const char *interfaceName, const char *routineName), \
-      (object, interfaceName, routineName), VALUE) \
-    X(REALpathFromFolderItem, pathFromFolderItem, LAZY, HostString, (HostObject folderItem), (folderItem), NEW) \
-    X(REALBuildString, buildString, EAGER, HostString, (const void *bytes, PluginInteger length), \
-      (bytes, length), NEW) \
-    X(REALLockString, lockString, EAGER, void, (HostString string), (string), NONE) \
-    X(REALUnlockString, unlockString, EAGER, void, (HostString string), (string), NONE) \
-    X(REALLockObject, lockObject, EAGER, void, (HostObject object), (object), NONE) \
-    X(REALUnlockObject, unlockObject, EAGER, void, (HostObject object), (object), NONE) \
-    X(newMemoryBlock, newMemoryBlock, EAGER, HostObject, (PluginInteger size), (size), NEW) \
-    X(memoryBlockGetPtr, memoryBlockGetPtr, EAGER, void *, (HostObject memoryBlock), (memoryBlock), BORROWED) \
-    X(memoryBlockGetSize, memoryBlockGetSize, EAGER, PluginInteger, (HostObject memoryBlock), (memoryBlock), VALUE) \
-    X(StringStrCompare, stringStrCompare, EAGER, PluginInteger, (HostString a, HostString b, PluginInteger mode), \
+#define KP_HOST_SERVICES(X)                                                                                            \
+    X(RegisterPluginVersion, registerVersion, ENTRY, void, (PluginInteger version), (version), NONE)                   \
+    X(REALGetRBVersion, getVersion, LAZY, double, (void), (), VALUE)                                                   \
+    X(PluginRegisterClass, registerClass, LAZY, void, (struct ClassDescription * description), (description), NONE)    \
+    X(REALLoadObjectMethod, loadObjectMethod, LAZY, PluginRoutine, (HostObject object, const char *declaration),       \
+      (object, declaration), VALUE)                                                                                    \
+    X(GetInterfaceRoutine, getInterfaceRoutine, LAZY, PluginRoutine,                                                   \
+      (HostObject object, const char *interfaceName, const char *routineName), (object, interfaceName, routineName),   \
+      VALUE)                                                                                                           \
+    X(REALpathFromFolderItem, pathFromFolderItem, LAZY, HostString, (HostObject folderItem), (folderItem), NEW)        \
+    X(REALBuildString, buildString, EAGER, HostString, (const void *bytes, PluginInteger length), (bytes, length),     \
+      NEW)                                                                                                             \
+    X(REALLockString, lockString, EAGER, void, (HostString string), (string), NONE)                                    \
+    X(REALUnlockString, unlockString, EAGER, void, (HostString string), (string), NONE)                                \
+    X(REALLockObject, lockObject, EAGER, void, (HostObject object), (object), NONE)                                    \
+    X(REALUnlockObject, unlockObject, EAGER, void, (HostObject object), (object), NONE)                                \
+    X(newMemoryBlock, newMemoryBlock, EAGER, HostObject, (PluginInteger size), (size), NEW)                            \
+    X(memoryBlockGetPtr, memoryBlockGetPtr, EAGER, void *, (HostObject memoryBlock), (memoryBlock), BORROWED)          \
+    X(memoryBlockGetSize, memoryBlockGetSize, EAGER, PluginInteger, (HostObject memoryBlock), (memoryBlock), VALUE)    \
+    X(StringStrCompare, stringStrCompare, EAGER, PluginInteger, (HostString a, HostString b, PluginInteger mode),      \
       (a, b, mode), VALUE)
 
 /* Each service's type as the resolver hands it out: REALBuildStringFn and so on. */
@@ -99,11 +99,7 @@ typedef HostString (*GetNextRoutine)(HostObject iterator);
 /* Class entries: constructor and destructor take the object alone. */
 typedef void (*ClassEntry)(HostObject object);
 
-enum {
-    kPluginInterfaceVersion = 9,
-    kClassDescriptionVersion = 9,
-    kDescriptionFlags = 4
-};
+enum { kPluginInterfaceVersion = 9, kClassDescriptionVersion = 9, kDescriptionFlags = 4 };
 
 /* The mode StringStrCompare is called with: bytewise order. */
 enum { kCompareBytewise = 1 };
@@ -168,9 +164,9 @@ KP_HOST_SERVICES(KP_SERVICE_NAME)
 #undef KP_SERVICE_NAME
 } // namespace service_name
 
-inline constexpr char kRoutineRead[] = "Read";           /* ReadRoutine */
-inline constexpr char kRoutineLastError[] = "LastError"; /* LastErrorRoutine */
-inline constexpr char kRoutineWrite[] = "Write";         /* WriteRoutine */
+inline constexpr char kRoutineRead[] = "Read";             /* ReadRoutine */
+inline constexpr char kRoutineLastError[] = "LastError";   /* LastErrorRoutine */
+inline constexpr char kRoutineWrite[] = "Write";           /* WriteRoutine */
 inline constexpr char kRoutineWriteBlock[] = "WriteBlock"; /* WriteBlockRoutine */
 
 inline constexpr char kInterfaceStreamReader[] = "IStreamReader";

@@ -24,18 +24,10 @@ bool Accounting::refuse(const PluginWord *words, HandleKind kind, const char *se
 {
     std::string what = std::string(service) + " of ";
     switch (state(words, kind)) {
-    case HandleState::Live:
-        violation(what + a_kind(kind) + " that is being released");
-        return false;
-    case HandleState::Released:
-        violation(what + a_kind(kind) + " already released");
-        return false;
-    case HandleState::OtherKind:
-        violation(what + "something that is not " + a_kind(kind));
-        return false;
-    case HandleState::Damaged:
-        violation(what + a_kind(kind) + " whose host words were overwritten");
-        return false;
+    case HandleState::Live: violation(what + a_kind(kind) + " that is being released"); return false;
+    case HandleState::Released: violation(what + a_kind(kind) + " already released"); return false;
+    case HandleState::OtherKind: violation(what + "something that is not " + a_kind(kind)); return false;
+    case HandleState::Damaged: violation(what + a_kind(kind) + " whose host words were overwritten"); return false;
     }
     return false;
 }

@@ -41,15 +41,7 @@ constexpr bool kAccounting = PLUGHOST_ACCOUNTING != 0;
 enum class HandleKind : unsigned { String, Object };
 
 // Indices of the words in a handle.
-enum HandleWord : size_t {
-    kSeal,
-    kPayload,
-    kRefs,
-    kWord3,
-    kHostHeld,
-    kInlineStorage,
-    kHandleWords = 10
-};
+enum HandleWord : size_t { kSeal, kPayload, kRefs, kWord3, kHostHeld, kInlineStorage, kHandleWords = 10 };
 
 // What a handle's words say it is.
 enum class HandleState { Live, Released, OtherKind, Damaged };

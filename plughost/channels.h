@@ -37,16 +37,17 @@ public:
     PluginRoutine method(std::string_view declaration) override;
     void write(std::string_view data);
 
-    FILE *file = nullptr;  // borrowed; nil: the data collects in `data`
+    FILE *file = nullptr; // borrowed; nil: the data collects in `data`
     std::string data;
     std::vector<size_t> writes; // length of each string received
-    bool failed = false;   // a file write fell short
+    bool failed = false;        // a file write fell short
 };
 
 // Channels over open C files (standard input and output, for the command).
 class FileReader : public ObjectBase {
 public:
-    explicit FileReader(FILE *file, std::vector<std::string> interfaces = {kInterfaceStreamReader, kInterfaceBinaryStreamReader});
+    explicit FileReader(FILE *file,
+                        std::vector<std::string> interfaces = {kInterfaceStreamReader, kInterfaceBinaryStreamReader});
     PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
     HostString read(int32_t count);
     int32_t last_error() const { return lastError; }
@@ -56,7 +57,8 @@ public:
 
 class FileWriter : public ObjectBase {
 public:
-    explicit FileWriter(FILE *file, std::vector<std::string> interfaces = {kInterfaceStreamWriter, kInterfaceBinaryStreamWriter});
+    explicit FileWriter(FILE *file,
+                        std::vector<std::string> interfaces = {kInterfaceStreamWriter, kInterfaceBinaryStreamWriter});
     PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
     void write(HostString s);
     FILE *file;

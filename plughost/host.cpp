@@ -22,10 +22,7 @@ void Host::reset()
     accounting_.clear_violations();
 }
 
-bool Host::balanced() const
-{
-    return violations().empty() && live_strings() == 0 && live_objects() == 0;
-}
+bool Host::balanced() const { return violations().empty() && live_strings() == 0 && live_objects() == 0; }
 
 std::string Host::report() const
 {

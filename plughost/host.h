@@ -89,8 +89,7 @@ public:
     bool implements(std::string_view interfaceName) const;
 
     // What GetInterfaceRoutine and REALLoadObjectMethod answer for this object.
-    virtual PluginRoutine interface_routine(std::string_view interfaceName,
-                                            std::string_view routineName);
+    virtual PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName);
     virtual PluginRoutine method(std::string_view declaration);
 
     HostObject handle() const { return handle_; }
@@ -110,10 +109,15 @@ private:
 ObjectBase *body_of(HostObject o);
 
 template <class T>
-T *object_cast(HostObject o) { return dynamic_cast<T *>(body_of(o)); }
+T *object_cast(HostObject o)
+{
+    return dynamic_cast<T *>(body_of(o));
+}
 
 // Thrown when C++ code calls a declaration the class lacks or with the wrong types.
-struct CallError : std::logic_error { using std::logic_error::logic_error; };
+struct CallError : std::logic_error {
+    using std::logic_error::logic_error;
+};
 
 // One owned reference to a host object, with calls by declaration.
 class Object {
@@ -128,7 +132,11 @@ public:
     HostObject get() const { return handle_; }
     HostObject release(); // hands the reference on to the caller
     bool is_nil() const { return handle_ == nullptr; }
-    template <class T> T *as() const { return object_cast<T>(handle_); }
+    template <class T>
+    T *as() const
+    {
+        return object_cast<T>(handle_);
+    }
 
     // Calls the method registered under exactly `declaration`. R is void, int32_t,
     // bool, String or Object; arguments are int32_t, bool, String/HostString and
@@ -140,8 +148,10 @@ public:
     template <class V, class... A>
     void assign(std::string_view declaration, const V &value, const A &...args) const;
 
-    template <class T> T get(std::string_view property) const;
-    template <class V> void set(std::string_view property, const V &value) const;
+    template <class T>
+    T get(std::string_view property) const;
+    template <class V>
+    void set(std::string_view property, const V &value) const;
 
 private:
     explicit Object(HostObject o) : handle_(o) {}
@@ -217,7 +227,7 @@ public:
     PluginRoutine find_property(HostObject object, std::string_view property, Kind kind, bool setter);
 
     // Accounting.
-    bool balanced() const;     // no violation, no live string or object
+    bool balanced() const;      // no violation, no live string or object
     std::string report() const; // what is alive and what went wrong
     const std::vector<Violation> &violations() const { return accounting_.violations(); }
     std::vector<Violation> take_violations() { return accounting_.take_violations(); }
@@ -317,10 +327,21 @@ std::string plugin_path(const std::string &name);      // the same in plugin_dir
 
 // ---- Template definitions --------------------------------------------------
 
-template <class T> struct Result;
-template <> struct Result<void> { using Abi = void; static constexpr Kind kind = Kind::None; };
-template <> struct Result<int32_t> { using Abi = PluginInteger; static constexpr Kind kind = Kind::Integer; static int32_t take(Abi v) { return v; } };
-template <> struct Result<bool> {
+template <class T>
+struct Result;
+template <>
+struct Result<void> {
+    using Abi = void;
+    static constexpr Kind kind = Kind::None;
+};
+template <>
+struct Result<int32_t> {
+    using Abi = PluginInteger;
+    static constexpr Kind kind = Kind::Integer;
+    static int32_t take(Abi v) { return v; }
+};
+template <>
+struct Result<bool> {
     using Abi = PluginBoolean;
     static constexpr Kind kind = Kind::Boolean;
     static bool take(Abi v)
@@ -330,7 +351,8 @@ template <> struct Result<bool> {
         return v != 0;
     }
 };
-template <> struct Result<String> {
+template <>
+struct Result<String> {
     using Abi = HostString;
     static constexpr Kind kind = Kind::String;
     static String take(Abi v)
@@ -341,16 +363,52 @@ template <> struct Result<String> {
         return String();
     }
 };
-template <> struct Result<Object> { using Abi = HostObject; static constexpr Kind kind = Kind::Object; static Object take(Abi v) { return Object::adopt(v); } };
+template <>
+struct Result<Object> {
+    using Abi = HostObject;
+    static constexpr Kind kind = Kind::Object;
+    static Object take(Abi v) { return Object::adopt(v); }
+};
 
 // Arguments: C++ types and the value forms that cross the ABI.
-template <class T> struct Arg;
-template <> struct Arg<int32_t> { using Abi = PluginInteger; static constexpr Kind kind = Kind::Integer; static Abi pass(int32_t v) { return v; } };
-template <> struct Arg<bool> { using Abi = PluginBoolean; static constexpr Kind kind = Kind::Boolean; static Abi pass(bool v) { return v ? 1 : 0; } };
-template <> struct Arg<HostString> { using Abi = HostString; static constexpr Kind kind = Kind::String; static Abi pass(HostString v) { return v; } };
-template <> struct Arg<String> { using Abi = HostString; static constexpr Kind kind = Kind::String; static Abi pass(const String &v) { return v.get(); } };
-template <> struct Arg<HostObject> { using Abi = HostObject; static constexpr Kind kind = Kind::Object; static Abi pass(HostObject v) { return v; } };
-template <> struct Arg<Object> { using Abi = HostObject; static constexpr Kind kind = Kind::Object; static Abi pass(const Object &v) { return v.get(); } };
+template <class T>
+struct Arg;
+template <>
+struct Arg<int32_t> {
+    using Abi = PluginInteger;
+    static constexpr Kind kind = Kind::Integer;
+    static Abi pass(int32_t v) { return v; }
+};
+template <>
+struct Arg<bool> {
+    using Abi = PluginBoolean;
+    static constexpr Kind kind = Kind::Boolean;
+    static Abi pass(bool v) { return v ? 1 : 0; }
+};
+template <>
+struct Arg<HostString> {
+    using Abi = HostString;
+    static constexpr Kind kind = Kind::String;
+    static Abi pass(HostString v) { return v; }
+};
+template <>
+struct Arg<String> {
+    using Abi = HostString;
+    static constexpr Kind kind = Kind::String;
+    static Abi pass(const String &v) { return v.get(); }
+};
+template <>
+struct Arg<HostObject> {
+    using Abi = HostObject;
+    static constexpr Kind kind = Kind::Object;
+    static Abi pass(HostObject v) { return v; }
+};
+template <>
+struct Arg<Object> {
+    using Abi = HostObject;
+    static constexpr Kind kind = Kind::Object;
+    static Abi pass(const Object &v) { return v.get(); }
+};
 
 template <class R, class... A>
 R Object::call(std::string_view declaration, const A &...args) const

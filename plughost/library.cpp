@@ -74,9 +74,8 @@ std::string private_copy(const std::string &path)
 {
     static std::atomic<int> serial{0};
     fs::path from(path);
-    fs::path to = fs::temp_directory_path() /
-                  ("kp-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + "-" +
-                   from.filename().string());
+    fs::path to = fs::temp_directory_path() / ("kp-" + std::to_string(process_id()) + "-" + std::to_string(++serial) +
+                                               "-" + from.filename().string());
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     return to.string();
 }
@@ -134,10 +133,7 @@ std::string program_folder()
 #endif
 }
 
-std::string plugin_dir()
-{
-    return (fs::path(program_folder()).parent_path() / "plugins").string();
-}
+std::string plugin_dir() { return (fs::path(program_folder()).parent_path() / "plugins").string(); }
 
 std::string plugin_file_name(const std::string &name)
 {
@@ -148,9 +144,6 @@ std::string plugin_file_name(const std::string &name)
 #endif
 }
 
-std::string plugin_path(const std::string &name)
-{
-    return (fs::path(plugin_dir()) / plugin_file_name(name)).string();
-}
+std::string plugin_path(const std::string &name) { return (fs::path(plugin_dir()) / plugin_file_name(name)).string(); }
 
 } // namespace plughost

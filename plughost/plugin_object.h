@@ -14,7 +14,10 @@ public:
     PluginRoutine method(std::string_view declaration) override;
 
     // The method record registered under exactly `declaration`, or null.
-    struct Entry { PluginRoutine handler; PluginRoutine setter; };
+    struct Entry {
+        PluginRoutine handler;
+        PluginRoutine setter;
+    };
     std::optional<Entry> find(std::string_view declaration) const;
     const PropertyDescription *find_property(std::string_view name) const;
     const ClassDescription &description() const { return *description_; }

@@ -53,8 +53,8 @@ static PluginObject *plugin_object(HostObject object, std::string_view what)
 static void check_kind(std::string_view declaration, const char *role, Kind declared, Kind given)
 {
     if (declared != given)
-        throw CallError(std::string(declaration) + ": " + role + " is " + kind_name(declared) +
-                        ", the caller uses " + kind_name(given));
+        throw CallError(std::string(declaration) + ": " + role + " is " + kind_name(declared) + ", the caller uses " +
+                        kind_name(given));
 }
 
 PluginRoutine Host::find_method(HostObject object, std::string_view declaration, Kind result,
@@ -66,8 +66,7 @@ PluginRoutine Host::find_method(HostObject object, std::string_view declaration,
         throw CallError(p->class_name() + " has no method " + std::string(declaration));
     Declaration d = Declaration::parse(declaration);
     if (d.paramTypes.size() != params.size())
-        throw CallError(std::string(declaration) + ": called with " + std::to_string(params.size()) +
-                        " arguments");
+        throw CallError(std::string(declaration) + ": called with " + std::to_string(params.size()) + " arguments");
     for (size_t i = 0; i < params.size(); ++i)
         check_kind(declaration, "a parameter", kind_of_type(d.paramTypes[i]), params[i]);
     check_kind(declaration, setter ? "the assigned value" : "the result", kind_of_type(d.resultType), result);

@@ -33,7 +33,10 @@ struct ServiceRoutines {
         return host().build_string(folder->path.data(), static_cast<int32_t>(folder->path.size()));
     }
 
-    static HostString REALBuildString(const void *bytes, PluginInteger length) { return host().build_string(bytes, length); }
+    static HostString REALBuildString(const void *bytes, PluginInteger length)
+    {
+        return host().build_string(bytes, length);
+    }
     static void REALLockString(HostString s) { host().lock(s); }
     static void REALUnlockString(HostString s) { host().plugin_unlock(s); }
     static void REALLockObject(HostObject o) { host().lock(o); }
@@ -82,9 +85,12 @@ struct Service {
 };
 
 template <class Fn>
-void *address_of(Fn fn) { return reinterpret_cast<void *>(fn); }
+void *address_of(Fn fn)
+{
+    return reinterpret_cast<void *>(fn);
+}
 
-#define KP_SERVICE_ENTRY(name, slot, binding, result, params, args, owner) \
+#define KP_SERVICE_ENTRY(name, slot, binding, result, params, args, owner)                                             \
     {service_name::name, address_of<name##Fn>(&ServiceRoutines::name)},
 
 const Service kServices[] = {KP_HOST_SERVICES(KP_SERVICE_ENTRY)};

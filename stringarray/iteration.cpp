@@ -3,10 +3,7 @@
 #include "host_services.h"
 #include "string_array.h"
 
-void sa_move_first(HostObject object)
-{
-    sa_data(object)->cursor = 0;
-}
+void sa_move_first(HostObject object) { sa_data(object)->cursor = 0; }
 
 PluginBoolean sa_has_next(HostObject object)
 {

@@ -29,10 +29,7 @@ struct Order {
     int32_t direction;
 
     // True when a belongs before b: the comparison answers exactly the direction.
-    bool before(HostString a, HostString b) const
-    {
-        return StringStrCompare(a, b, kCompareBytewise) == direction;
-    }
+    bool before(HostString a, HostString b) const { return StringStrCompare(a, b, kCompareBytewise) == direction; }
 };
 
 // Where the scans of one partition stopped: [lo, j] and [i, hi] are left to sort.

@@ -34,10 +34,7 @@ bool sa_make_room(StringArrayData *a)
     return true;
 }
 
-static bool holds_index(const StringArrayData *a, int32_t n)
-{
-    return n >= 0 && n < a->count;
-}
+static bool holds_index(const StringArrayData *a, int32_t n) { return n >= 0 && n < a->count; }
 
 static void unlock_items(StringArrayData *a, int32_t from, int32_t to)
 {
@@ -71,10 +68,7 @@ void sa_construct_with_grow_rate(HostObject object, PluginInteger growRate)
     sa_data(object)->growRate = growRate >= 1 ? growRate : kDefaultGrowRate;
 }
 
-PluginInteger sa_count(HostObject object)
-{
-    return sa_data(object)->count;
-}
+PluginInteger sa_count(HostObject object) { return sa_data(object)->count; }
 
 void sa_append(HostObject object, HostString item)
 {
@@ -97,17 +91,13 @@ void sa_insert(HostObject object, PluginInteger where, HostString item)
     }
     if (!sa_make_room(a))
         return;
-    memmove(a->items + where + 1, a->items + where,
-            static_cast<size_t>(a->count - where) * sizeof(HostString));
+    memmove(a->items + where + 1, a->items + where, static_cast<size_t>(a->count - where) * sizeof(HostString));
     a->items[where] = item;
     REALLockString(item);
     a->count += 1;
 }
 
-void sa_remove(HostObject object, PluginInteger where)
-{
-    sa_remove_run(object, where, 1);
-}
+void sa_remove(HostObject object, PluginInteger where) { sa_remove_run(object, where, 1); }
 
 void sa_remove_run(HostObject object, PluginInteger where, PluginInteger n)
 {
@@ -117,8 +107,7 @@ void sa_remove_run(HostObject object, PluginInteger where, PluginInteger n)
     if (static_cast<int64_t>(where) + n > a->count) // also when the sum passes INT32_MAX
         n = a->count - where;
     unlock_items(a, where, where + n);
-    memmove(a->items + where, a->items + where + n,
-            static_cast<size_t>(a->count - where - n) * sizeof(HostString));
+    memmove(a->items + where, a->items + where + n, static_cast<size_t>(a->count - where - n) * sizeof(HostString));
     a->count -= n;
 }
 

@@ -11,11 +11,11 @@
 #include "plugin_abi.h"
 
 struct StringArrayData {
-    HostString *items;  // heap storage, at least `capacity` slots; nil only if never allocated
-    int32_t count;      // items in slots 0 … count − 1
-    int32_t capacity;   // slots that may be filled before the storage grows
-    int32_t growRate;   // slots added by each growth, at least 1
-    int32_t cursor;     // index of the item the next GetNext hands out
+    HostString *items; // heap storage, at least `capacity` slots; nil only if never allocated
+    int32_t count;     // items in slots 0 … count − 1
+    int32_t capacity;  // slots that may be filled before the storage grows
+    int32_t growRate;  // slots added by each growth, at least 1
+    int32_t cursor;    // index of the item the next GetNext hands out
 };
 
 #if INTPTR_MAX == INT32_MAX

@@ -32,10 +32,7 @@ enum OptionId { kPlugins, kHelpOption, kVersion };
 const std::vector<OptionSpec> kOptions = {
     {kPlugins, '\0', "plugins", true}, {kHelpOption, 'h', "help", false}, {kVersion, 'V', "version", false}};
 
-bool is_constructor(const char *declaration)
-{
-    return plughost::Declaration::parse(declaration).name == "Constructor";
-}
+bool is_constructor(const char *declaration) { return plughost::Declaration::parse(declaration).name == "Constructor"; }
 
 void print_methods(const plughost::RegisteredClass &c, bool constructors)
 {

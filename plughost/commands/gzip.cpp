@@ -62,23 +62,50 @@ const char kHelp[] =
     "had a warning (an existing output, a folder without -r, an unknown suffix).\n";
 
 enum OptionId {
-    kStdout, kDecompress, kForce, kKeep, kList, kNoName, kName, kQuiet, kRecursive, kSuffix, kTest,
-    kVerbose, kRaw, kPlugins, kHelpOption, kVersion, kFast, kBest, kLevel0,
+    kStdout,
+    kDecompress,
+    kForce,
+    kKeep,
+    kList,
+    kNoName,
+    kName,
+    kQuiet,
+    kRecursive,
+    kSuffix,
+    kTest,
+    kVerbose,
+    kRaw,
+    kPlugins,
+    kHelpOption,
+    kVersion,
+    kFast,
+    kBest,
+    kLevel0,
 };
 
 std::vector<OptionSpec> option_specs()
 {
     std::vector<OptionSpec> specs = {
-        {kStdout, 'c', "stdout", false},     {kStdout, '\0', "to-stdout", false},
-        {kDecompress, 'd', "decompress", false}, {kDecompress, '\0', "uncompress", false},
-        {kForce, 'f', "force", false},       {kKeep, 'k', "keep", false},
-        {kList, 'l', "list", false},         {kNoName, 'n', "no-name", false},
-        {kName, 'N', "name", false},         {kQuiet, 'q', "quiet", false},
-        {kRecursive, 'r', "recursive", false}, {kSuffix, 'S', "suffix", true},
-        {kTest, 't', "test", false},         {kVerbose, 'v', "verbose", false},
-        {kRaw, '\0', "raw", false},          {kPlugins, '\0', "plugins", true},
-        {kHelpOption, 'h', "help", false},   {kVersion, 'V', "version", false},
-        {kFast, '\0', "fast", false},        {kBest, '\0', "best", false},
+        {kStdout, 'c', "stdout", false},
+        {kStdout, '\0', "to-stdout", false},
+        {kDecompress, 'd', "decompress", false},
+        {kDecompress, '\0', "uncompress", false},
+        {kForce, 'f', "force", false},
+        {kKeep, 'k', "keep", false},
+        {kList, 'l', "list", false},
+        {kNoName, 'n', "no-name", false},
+        {kName, 'N', "name", false},
+        {kQuiet, 'q', "quiet", false},
+        {kRecursive, 'r', "recursive", false},
+        {kSuffix, 'S', "suffix", true},
+        {kTest, 't', "test", false},
+        {kVerbose, 'v', "verbose", false},
+        {kRaw, '\0', "raw", false},
+        {kPlugins, '\0', "plugins", true},
+        {kHelpOption, 'h', "help", false},
+        {kVersion, 'V', "version", false},
+        {kFast, '\0', "fast", false},
+        {kBest, '\0', "best", false},
     };
     for (int level = 0; level <= 9; ++level)
         specs.push_back({kLevel0 + level, static_cast<char>('0' + level), nullptr, false});
@@ -107,19 +134,29 @@ int read_options(const CommandLine &line, Settings &s)
         case kStdout: s.toStdout = true; break;
         case kDecompress: s.decompress = true; break;
         case kForce: s.force = true; break;
-        case kKeep: case kNoName: break; // what the command always does
+        case kKeep:
+        case kNoName: break; // what the command always does
         case kList: s.list = true; break;
-        case kQuiet: s.quiet = true; s.verbose = 0; break;
+        case kQuiet:
+            s.quiet = true;
+            s.verbose = 0;
+            break;
         case kRecursive: s.recursive = true; break;
         case kSuffix: s.suffix = o.value; break;
         case kTest: s.test = true; break;
-        case kVerbose: ++s.verbose; s.quiet = false; break;
+        case kVerbose:
+            ++s.verbose;
+            s.quiet = false;
+            break;
         case kRaw: s.raw = true; break;
         case kPlugins: set_plugin_option(o.value); break;
-        case kHelpOption: printf(kHelp, verb(), verb() == std::string("gzip") ? "Compresses" : "Decompresses"); return -1;
+        case kHelpOption:
+            printf(kHelp, verb(), verb() == std::string("gzip") ? "Compresses" : "Decompresses");
+            return -1;
         case kVersion: print_version(); return -1;
         case kName: say("-N is not available: the stream classes store no name or time in the header"); return 1;
-        case kFast: case kBest:
+        case kFast:
+        case kBest:
             say(std::string(o.id == kFast ? "--fast" : "--best") +
                 " is not available: the stream classes compress at level 6 only");
             return 1;
@@ -259,7 +296,8 @@ bool check_magic(Run &run, const InputFile &input, std::string &taken)
     }
     if (run.s.force && run.s.toStdout && !run.s.test && !run.s.list)
         return true;
-    error(run, input.name(), n == 0 || (n == 1 && bytes[0] == '\x1f') ? "unexpected end of file" : "not in gzip format");
+    error(run, input.name(),
+          n == 0 || (n == 1 && bytes[0] == '\x1f') ? "unexpected end of file" : "not in gzip format");
     return false;
 }
 
@@ -288,8 +326,7 @@ bool may_write(Run &run, const InputFile &input, const std::string &outName)
 }
 
 // One transfer from `input` into `out` (nil: nowhere, for -t and -l).
-bool transfer(Run &run, const InputFile &input, std::string taken, FILE *out, const std::string &outName,
-              Transfer &t)
+bool transfer(Run &run, const InputFile &input, std::string taken, FILE *out, const std::string &outName, Transfer &t)
 {
     const uint64_t size = input.info().regular ? input.info().size : 0;
     if (run.s.decompress)
@@ -384,8 +421,8 @@ std::string compressed_file(const Settings &s, const std::string &name)
     FileInfo info;
     if (!s.decompress || file_info(name, false, info) || errno != ENOENT)
         return name;
-    for (const std::string &suffix : {s.suffix, std::string(".gz"), std::string(".z"), std::string("-z"),
-                                      std::string(".Z")})
+    for (const std::string &suffix :
+         {s.suffix, std::string(".gz"), std::string(".z"), std::string("-z"), std::string(".Z")})
         if (file_info(name + suffix, false, info))
             return name + suffix;
     return name;
@@ -427,8 +464,8 @@ void process_operand(Run &run, const std::string &operand)
     }
     if (writesFile && !run.s.force && info.links > 1) {
         const uint64_t others = info.links - 1;
-        warning(run, name, "has " + std::to_string(others) + " other link" + (others == 1 ? "" : "s") +
-                               " -- file ignored");
+        warning(run, name,
+                "has " + std::to_string(others) + " other link" + (others == 1 ? "" : "s") + " -- file ignored");
         return;
     }
     process_file(run, name);
@@ -482,12 +519,6 @@ int run_gzip(int argc, char **argv, bool decompress)
 
 } // namespace
 
-int command_gzip(int argc, char **argv)
-{
-    return run_gzip(argc, argv, false);
-}
+int command_gzip(int argc, char **argv) { return run_gzip(argc, argv, false); }
 
-int command_gunzip(int argc, char **argv)
-{
-    return run_gzip(argc, argv, true);
-}
+int command_gunzip(int argc, char **argv) { return run_gzip(argc, argv, true); }

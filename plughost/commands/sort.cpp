@@ -50,7 +50,7 @@ constexpr int kFailed = 2;
 enum OptionId { kOutput, kReverse, kUnique, kPlugins, kHelpOption, kVersion };
 
 const std::vector<OptionSpec> kOptions = {
-    {kOutput, 'o', "output", true}, {kReverse, 'r', "reverse", false}, {kUnique, 'u', "unique", false},
+    {kOutput, 'o', "output", true},    {kReverse, 'r', "reverse", false},  {kUnique, 'u', "unique", false},
     {kPlugins, '\0', "plugins", true}, {kHelpOption, '\0', "help", false}, {kVersion, '\0', "version", false},
 };
 
@@ -228,8 +228,9 @@ int command_sort(int argc, char **argv)
     CommandLine line;
     std::string problem;
     if (!parse_command_line(argc, argv, kOptions, line, problem)) {
-        say(problem + ": lines are always compared bytewise; the options are -o, -r, -u, --help, --version"
-                      " and --plugins");
+        say(problem +
+            ": lines are always compared bytewise; the options are -o, -r, -u, --help, --version"
+            " and --plugins");
         return kFailed;
     }
     Settings s;

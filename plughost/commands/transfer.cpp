@@ -30,20 +30,17 @@ std::string class_reason(int32_t lastError)
     }
 }
 
-unsigned char *block_bytes(const plughost::Object &block)
-{
-    return block.as<plughost::MemoryBlock>()->bytes.data();
-}
+unsigned char *block_bytes(const plughost::Object &block) { return block.as<plughost::MemoryBlock>()->bytes.data(); }
 
 // The writer for `sink`: a gzip stream over a writer channel, or bare deflate over a BinaryStream.
 plughost::Object open_writer(const plughost::Object &sink, const plughost::Object &block, bool raw)
 {
     plughost::Host &host = plughost::host();
     if (!raw)
-        return host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)",
-                           sink, block);
-    plughost::Object writer =
-        host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink, false);
+        return host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", sink,
+                           block);
+    plughost::Object writer = host.create(
+        "ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink, false);
     writer.set("Buffer", block);
     return writer;
 }
@@ -56,8 +53,8 @@ void report_write_failure(const OutputChannel &channel, int32_t lastError, const
 
 } // namespace
 
-bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName,
-              bool raw, Transfer &transfer)
+bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, bool raw,
+              Transfer &transfer)
 {
     plughost::Host &host = plughost::host();
     plughost::Object block = host.memory_block(kBlockSize);

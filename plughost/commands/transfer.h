@@ -19,8 +19,8 @@ constexpr uint64_t kGzipFraming = 18;
 
 // Compresses `in` into `out` (bare deflate data with `raw`); false after a
 // message naming `inName` or `outName`, whichever failed.
-bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName,
-              bool raw, Transfer &transfer);
+bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, bool raw,
+              Transfer &transfer);
 
 // Decompresses `in`, of which `taken` was read already, into `out` (nil: the data
 // is only checked); false after a message naming the file that failed.

@@ -15,22 +15,22 @@ namespace plughost {
 // A reader channel: "Read" and "LastError" under the interfaces it lists.
 class ScriptedReader : public ObjectBase {
 public:
-    explicit ScriptedReader(std::string data,
-                            std::vector<std::string> interfaces = {kInterfaceStreamReader, kInterfaceBinaryStreamReader});
+    explicit ScriptedReader(std::string data, std::vector<std::string> interfaces = {kInterfaceStreamReader,
+                                                                                     kInterfaceBinaryStreamReader});
     PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
 
     // Script. Block sizes are used in turn, the last one repeating; none means "as
     // much as asked". Calls are numbered from 1.
     std::string data;
     std::vector<int32_t> blockSizes;
-    int failAtCall = 0;          // this Read delivers nothing and LastError answers failCode
-    bool failForever = false;    // ... and so does every Read after it
+    int failAtCall = 0;       // this Read delivers nothing and LastError answers failCode
+    bool failForever = false; // ... and so does every Read after it
     int32_t failCode = 5;
-    int oversizeAtCall = 0;      // this Read answers `oversizeBy` more bytes than asked
+    int oversizeAtCall = 0; // this Read answers `oversizeBy` more bytes than asked
     int32_t oversizeBy = 1;
-    bool nilAtEnd = false;       // answer the nil string instead of an empty one
-    bool hideLastError = false;  // no "LastError" routine
-    bool hideRead = false;       // no "Read" routine
+    bool nilAtEnd = false;      // answer the nil string instead of an empty one
+    bool hideLastError = false; // no "LastError" routine
+    bool hideRead = false;      // no "Read" routine
 
     // Log.
     std::vector<int32_t> readCounts; // count asked by each Read
@@ -47,7 +47,8 @@ private:
 // A writer channel: "Write" under the interfaces it lists; collects what it gets.
 class ScriptedWriter : public ObjectBase {
 public:
-    explicit ScriptedWriter(std::vector<std::string> interfaces = {kInterfaceStreamWriter, kInterfaceBinaryStreamWriter});
+    explicit ScriptedWriter(std::vector<std::string> interfaces = {kInterfaceStreamWriter,
+                                                                   kInterfaceBinaryStreamWriter});
     PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
     void write(HostString s);
 

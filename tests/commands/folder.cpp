@@ -39,8 +39,8 @@ std::string kind_of(const fs::path &p)
 void remove_tree(const std::string &path)
 {
     std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(path, ignored); !ignored && it != fs::recursive_directory_iterator();
-         it.increment(ignored))
+    for (auto it = fs::recursive_directory_iterator(path, ignored);
+         !ignored && it != fs::recursive_directory_iterator(); it.increment(ignored))
         if (!it->is_symlink(ignored))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(path, ignored);
@@ -58,15 +58,9 @@ Folder::Folder(const std::string &label)
     fs::create_directories(path_);
 }
 
-Folder::~Folder()
-{
-    remove_tree(path_);
-}
+Folder::~Folder() { remove_tree(path_); }
 
-std::string Folder::path(const std::string &name) const
-{
-    return (fs::path(path_) / name).string();
-}
+std::string Folder::path(const std::string &name) const { return (fs::path(path_) / name).string(); }
 
 void Folder::write(const std::string &name, const std::string &bytes) const
 {

@@ -10,12 +10,12 @@ namespace command_test {
 // What a name in the folder is: "file", "link -> TARGET", "folder", or "other".
 struct Entry {
     std::string kind;
-    uint32_t mode = 0;      // the permission bits
-    int64_t modified = 0;   // seconds
-    int64_t accessed = 0;   // seconds
-    int64_t owner = -1;     // user and group ids (none on Windows)
+    uint32_t mode = 0;    // the permission bits
+    int64_t modified = 0; // seconds
+    int64_t accessed = 0; // seconds
+    int64_t owner = -1;   // user and group ids (none on Windows)
     int64_t group = -1;
-    std::string bytes;      // a file's contents
+    std::string bytes; // a file's contents
     bool operator==(const Entry &) const = default;
 };
 

@@ -19,8 +19,7 @@ constexpr uint64_t kGiB = 1ull << 30;
 constexpr uint64_t kSize = 3 * kGiB;
 
 // Bytes at the edges a 32-bit offset gets wrong.
-const std::map<uint64_t, char> kMarks = {
-    {0, 'a'}, {(2 * kGiB) - 1, 'b'}, {2 * kGiB, 'c'}, {kSize - 1, 'd'}};
+const std::map<uint64_t, char> kMarks = {{0, 'a'}, {(2 * kGiB) - 1, 'b'}, {2 * kGiB, 'c'}, {kSize - 1, 'd'}};
 
 std::string skip_reason(const Folder &folder, uint64_t spaceNeeded)
 {

@@ -13,9 +13,8 @@ PeerRun run_in_fresh_folder(const std::string &program, const std::vector<std::s
                             const std::vector<std::pair<std::string, std::string>> &environment)
 {
     PeerRun run;
-    run.started = std::chrono::duration_cast<std::chrono::seconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
+    run.started =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     Folder folder(program.empty() ? "ours" : "theirs");
     if (setup)
         setup(folder);

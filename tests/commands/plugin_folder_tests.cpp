@@ -135,16 +135,25 @@ TEST(Usage, AnErrorSaysWhatAndWhereHelpIs)
         int status;
         std::string message;
     } rows[] = {
-        {{"gzip", "--bogus"}, 1,
+        {{"gzip", "--bogus"},
+         1,
          "plughost gzip: unrecognized option '--bogus'\nTry 'plughost gzip --help' for more information.\n"},
-        {{"gunzip", "-Z"}, 1, "plughost gunzip: invalid option -- 'Z'\nTry 'plughost gunzip --help' for more information.\n"},
-        {{"gzip", "-S"}, 1,
+        {{"gunzip", "-Z"},
+         1,
+         "plughost gunzip: invalid option -- 'Z'\nTry 'plughost gunzip --help' for more information.\n"},
+        {{"gzip", "-S"},
+         1,
          "plughost gzip: option requires an argument -- 'S'\nTry 'plughost gzip --help' for more information.\n"},
-        {{"gzip", "--s"}, 1, "plughost gzip: option '--s' is ambiguous\nTry 'plughost gzip --help' for more information.\n"},
-        {{"gzip", "--force=yes"}, 1,
-         "plughost gzip: option '--force' doesn't allow an argument\nTry 'plughost gzip --help' for more information.\n"},
+        {{"gzip", "--s"},
+         1,
+         "plughost gzip: option '--s' is ambiguous\nTry 'plughost gzip --help' for more information.\n"},
+        {{"gzip", "--force=yes"},
+         1,
+         "plughost gzip: option '--force' doesn't allow an argument\nTry 'plughost gzip --help' for more "
+         "information.\n"},
         {{"gzip", "-3"}, 1, "plughost gzip: -3 is not available: the stream classes compress at level 6 only\n"},
-        {{"describe", "--bogus"}, 1,
+        {{"describe", "--bogus"},
+         1,
          "plughost describe: unrecognized option '--bogus'\nTry 'plughost describe --help' for more information.\n"},
     };
     for (const auto &row : rows) {
@@ -162,8 +171,9 @@ TEST(Help, EveryVerbDescribesItsOptionsAndDifferences)
         const char *verb;
         std::vector<std::string> mentions;
     } rows[] = {
-        {"gzip", {"--stdout", "--decompress", "--force", "--keep", "--list", "--no-name", "--quiet", "--recursive",
-                  "--suffix", "--test", "--verbose", "--raw", "--plugins", "--version", "Unlike gzip", "Exit status"}},
+        {"gzip",
+         {"--stdout", "--decompress", "--force", "--keep", "--list", "--no-name", "--quiet", "--recursive", "--suffix",
+          "--test", "--verbose", "--raw", "--plugins", "--version", "Unlike gzip", "Exit status"}},
         {"gunzip", {"--stdout", "--list", "--test", "Unlike gzip", "trailer"}},
         {"sort", {"--output", "--reverse", "--unique", "--plugins", "--version", "Unlike sort", "Exit status"}},
         {"describe", {"--plugins", "--version"}},

@@ -190,8 +190,9 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
         setrlimit(RLIMIT_AS, &limit);
     }
     signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-    const int in = launch.stdinDescriptor >= 0 ? launch.stdinDescriptor
-                                               : open_or_die(launch.input.empty() ? "/dev/null" : launch.input, O_RDONLY);
+    const int in = launch.stdinDescriptor >= 0
+                       ? launch.stdinDescriptor
+                       : open_or_die(launch.input.empty() ? "/dev/null" : launch.input, O_RDONLY);
     const int out = launch.stdoutDescriptor >= 0 ? launch.stdoutDescriptor
                                                  : open_or_die(s.outFile, O_WRONLY | O_CREAT | O_TRUNC);
     const int err = open_or_die(s.errFile, O_WRONLY | O_CREAT | O_TRUNC);
@@ -215,17 +216,11 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
 
 } // namespace
 
-std::string plughost_path()
-{
-    return PLUGHOST_PATH;
-}
+std::string plughost_path() { return PLUGHOST_PATH; }
 
 #if !defined(_WIN32)
 
-Started start_plughost(const Launch &launch)
-{
-    return start_words(plughost_words(launch), checked(launch));
-}
+Started start_plughost(const Launch &launch) { return start_words(plughost_words(launch), checked(launch)); }
 
 Outcome wait_for(Started &started)
 {
@@ -287,10 +282,7 @@ bool have_program(const std::string &program)
 
 #else
 
-Outcome run_plughost(const Launch &launch)
-{
-    return run_words(plughost_words(launch), checked(launch));
-}
+Outcome run_plughost(const Launch &launch) { return run_words(plughost_words(launch), checked(launch)); }
 
 Outcome run_program(const std::string &program, const Launch &launch)
 {

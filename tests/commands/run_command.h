@@ -19,12 +19,12 @@ struct Launch {
     std::string input;             // file read as standard input; empty: an empty input
     std::string output;            // file standard output goes to; empty: captured in Outcome::out
     std::vector<std::pair<std::string, std::string>> environment; // set for the run
-    uint64_t fileSizeLimit = 0;    // RLIMIT_FSIZE in bytes (not on Windows); 0: none
-    uint64_t addressSpaceLimit = 0; // RLIMIT_AS in bytes (not on Windows); 0: none
-    bool ignoreSigpipe = false;    // start with SIGPIPE ignored (not on Windows)
-    int64_t user = -1;             // run as this user and group id, from root (not on Windows)
-    int stdinDescriptor = -1;      // given as standard input instead of `input` (not on Windows)
-    int stdoutDescriptor = -1;     // given as standard output instead of `output` (not on Windows)
+    uint64_t fileSizeLimit = 0;                                   // RLIMIT_FSIZE in bytes (not on Windows); 0: none
+    uint64_t addressSpaceLimit = 0;                               // RLIMIT_AS in bytes (not on Windows); 0: none
+    bool ignoreSigpipe = false;                                   // start with SIGPIPE ignored (not on Windows)
+    int64_t user = -1;         // run as this user and group id, from root (not on Windows)
+    int stdinDescriptor = -1;  // given as standard input instead of `input` (not on Windows)
+    int stdoutDescriptor = -1; // given as standard output instead of `output` (not on Windows)
 };
 
 struct Outcome {

@@ -67,40 +67,73 @@ std::string skip_reason(int needs)
 
 const Row kRows[] = {
     {"gunzip onto the input through a symbolic link",
-     [](const Folder &f) { f.write("same.gz", gzip_member(kData)); f.symlink("same.gz", "same"); },
-     {"gunzip", "-f", "same.gz"}, 1, "plughost gunzip: same: is the same file as same.gz; not overwritten\n",
+     [](const Folder &f) {
+         f.write("same.gz", gzip_member(kData));
+         f.symlink("same.gz", "same");
+     },
+     {"gunzip", "-f", "same.gz"},
+     1,
+     "plughost gunzip: same: is the same file as same.gz; not overwritten\n",
      [](const Folder &f) {
          EXPECT_EQ(f.read("same.gz"), gzip_member(kData));
          EXPECT_EQ(f.entries().at("same").kind, "link -> same.gz");
      },
      kSymbolicLinks},
     {"gunzip onto the input through a hard link",
-     [](const Folder &f) { f.write("same.gz", gzip_member(kData)); f.hard_link("same.gz", "same"); },
-     {"gunzip", "-f", "same.gz"}, 1, "plughost gunzip: same: is the same file as same.gz; not overwritten\n",
+     [](const Folder &f) {
+         f.write("same.gz", gzip_member(kData));
+         f.hard_link("same.gz", "same");
+     },
+     {"gunzip", "-f", "same.gz"},
+     1,
+     "plughost gunzip: same: is the same file as same.gz; not overwritten\n",
      [](const Folder &f) {
          EXPECT_EQ(f.read("same.gz"), gzip_member(kData));
          EXPECT_EQ(f.read("same"), gzip_member(kData));
      },
      kFileSizeLimitNeeded},
     {"gzip onto the input through a symbolic link",
-     [](const Folder &f) { f.write("y", kData); f.symlink("y", "y.gz"); },
-     {"gzip", "-f", "y"}, 1, "plughost gzip: y.gz: is the same file as y; not overwritten\n",
-     [](const Folder &f) { EXPECT_EQ(f.read("y"), kData); }, kSymbolicLinks},
+     [](const Folder &f) {
+         f.write("y", kData);
+         f.symlink("y", "y.gz");
+     },
+     {"gzip", "-f", "y"},
+     1,
+     "plughost gzip: y.gz: is the same file as y; not overwritten\n",
+     [](const Folder &f) { EXPECT_EQ(f.read("y"), kData); },
+     kSymbolicLinks},
     {"gzip onto the input through a hard link",
-     [](const Folder &f) { f.write("y", kData); f.hard_link("y", "y.gz"); },
-     {"gzip", "-f", "y"}, 1, "plughost gzip: y.gz: is the same file as y; not overwritten\n",
+     [](const Folder &f) {
+         f.write("y", kData);
+         f.hard_link("y", "y.gz");
+     },
+     {"gzip", "-f", "y"},
+     1,
+     "plughost gzip: y.gz: is the same file as y; not overwritten\n",
      [](const Folder &f) { EXPECT_EQ(f.read("y"), kData); }},
     {"corrupt input with a symbolic link at the output",
-     [](const Folder &f) { f.write("other", "keep me"); f.symlink("other", "out"); f.write("out.gz", kCorrupt); },
-     {"gunzip", "-f", "out.gz"}, 1, "plughost gunzip: out.gz: invalid compressed data\n",
+     [](const Folder &f) {
+         f.write("other", "keep me");
+         f.symlink("other", "out");
+         f.write("out.gz", kCorrupt);
+     },
+     {"gunzip", "-f", "out.gz"},
+     1,
+     "plughost gunzip: out.gz: invalid compressed data\n",
      [](const Folder &f) {
          EXPECT_EQ(f.read("other"), "keep me");
          EXPECT_EQ(f.entries().at("out").kind, "link -> other");
      },
      kSymbolicLinks},
     {"a symbolic link at the output is replaced, not written through",
-     [](const Folder &f) { f.write("other", "keep me"); f.symlink("other", "out"); f.write("out.gz", gzip_member(kData)); },
-     {"gunzip", "-f", "out.gz"}, 0, "",
+     [](const Folder &f) {
+         f.write("other", "keep me");
+         f.symlink("other", "out");
+         f.write("out.gz", gzip_member(kData));
+     },
+     {"gunzip", "-f", "out.gz"},
+     0,
+     "",
      [](const Folder &f) {
          EXPECT_EQ(f.read("other"), "keep me");
          EXPECT_EQ(f.entries().at("out").kind, "file");
@@ -108,16 +141,32 @@ const Row kRows[] = {
      },
      kSymbolicLinks},
     {"a folder at the output stays",
-     [](const Folder &f) { f.make_folder("dd"); f.write("dd.gz", gzip_member(kData)); },
-     {"gunzip", "-f", "dd.gz"}, 1, "plughost gunzip: dd: Is a directory\n",
+     [](const Folder &f) {
+         f.make_folder("dd");
+         f.write("dd.gz", gzip_member(kData));
+     },
+     {"gunzip", "-f", "dd.gz"},
+     1,
+     "plughost gunzip: dd: Is a directory\n",
      [](const Folder &f) { EXPECT_EQ(f.entries().at("dd").kind, "folder"); }},
     {"a folder at the output stays without -f",
-     [](const Folder &f) { f.make_folder("dd"); f.write("dd.gz", gzip_member(kData)); },
-     {"gunzip", "dd.gz"}, 2, "plughost gunzip: dd: already exists; not overwritten\n",
+     [](const Folder &f) {
+         f.make_folder("dd");
+         f.write("dd.gz", gzip_member(kData));
+     },
+     {"gunzip", "dd.gz"},
+     2,
+     "plughost gunzip: dd: already exists; not overwritten\n",
      [](const Folder &f) { EXPECT_EQ(f.entries().at("dd").kind, "folder"); }},
     {"a read-only output is replaced with -f",
-     [](const Folder &f) { f.write("x", kData); f.write("x.gz", "old"); f.set_mode("x.gz", 0444); },
-     {"gzip", "-f", "x"}, 0, "",
+     [](const Folder &f) {
+         f.write("x", kData);
+         f.write("x.gz", "old");
+         f.set_mode("x.gz", 0444);
+     },
+     {"gzip", "-f", "x"},
+     0,
+     "",
      [](const Folder &f) {
          std::string back;
          EXPECT_TRUE(gunzip_members(f.read("x.gz"), &back));
@@ -131,17 +180,34 @@ const Row kRows[] = {
          f.write("ro/x.gz", "old");
          f.set_mode("ro", 0555);
      },
-     {"gzip", "-f", "ro/x"}, 1, "plughost gzip: ro/x.gz: Permission denied\n",
-     [](const Folder &f) { EXPECT_EQ(f.read("ro/x.gz"), "old"); }, kNonRoot | kPosixModes},
-    {"a missing input", nullptr, {"gunzip", "nonexist.gz"}, 1,
-     "plughost gunzip: nonexist.gz: No such file or directory\n", nullptr},
-    {"a folder as input", [](const Folder &f) { f.make_folder("d.gz"); }, {"gunzip", "d.gz"}, 2,
-     "plughost gunzip: d.gz: is a directory -- ignored\n", nullptr},
-    {"a name that is only the suffix", [](const Folder &f) { f.write(".gz", gzip_member(kData)); },
-     {"gunzip", ".gz"}, 2, "plughost gunzip: .gz: unknown suffix -- ignored\n", nullptr},
+     {"gzip", "-f", "ro/x"},
+     1,
+     "plughost gzip: ro/x.gz: Permission denied\n",
+     [](const Folder &f) { EXPECT_EQ(f.read("ro/x.gz"), "old"); },
+     kNonRoot | kPosixModes},
+    {"a missing input",
+     nullptr,
+     {"gunzip", "nonexist.gz"},
+     1,
+     "plughost gunzip: nonexist.gz: No such file or directory\n",
+     nullptr},
+    {"a folder as input",
+     [](const Folder &f) { f.make_folder("d.gz"); },
+     {"gunzip", "d.gz"},
+     2,
+     "plughost gunzip: d.gz: is a directory -- ignored\n",
+     nullptr},
+    {"a name that is only the suffix",
+     [](const Folder &f) { f.write(".gz", gzip_member(kData)); },
+     {"gunzip", ".gz"},
+     2,
+     "plughost gunzip: .gz: unknown suffix -- ignored\n",
+     nullptr},
     {"a truncated input leaves no output",
      [](const Folder &f) { f.write("cut.gz", gzip_member(kData).substr(0, 40)); },
-     {"gunzip", "cut.gz"}, 1, "plughost gunzip: cut.gz: unexpected end of file\n",
+     {"gunzip", "cut.gz"},
+     1,
+     "plughost gunzip: cut.gz: unexpected end of file\n",
      [](const Folder &f) { EXPECT_FALSE(f.has("cut")); }},
 };
 
@@ -175,9 +241,8 @@ TEST_P(SafeOutput, LosesNothingItDidNotMake)
     EXPECT_EQ(folder.leftovers(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SafeOutput, ::testing::ValuesIn(kRows), [](const auto &info) {
-    return case_name(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Cases, SafeOutput, ::testing::ValuesIn(kRows),
+                         [](const auto &info) { return case_name(info.param.name); });
 
 #if !defined(_WIN32)
 

@@ -44,8 +44,14 @@ const Case kCases[] = {
     {"output to a file", {"-o", "out", "a"}, inputs, 0},
     {"output to a file, long form", {"--output=out", "a", "b"}, inputs, 0},
     {"output over an input", {"-o", "a", "a", "b"}, inputs, 0},
-    {"output keeps its permission bits", {"-o", "out", "a"},
-     [](const Folder &f) { inputs(f); f.write("out", "old"); f.set_mode("out", 0600); }, 0},
+    {"output keeps its permission bits",
+     {"-o", "out", "a"},
+     [](const Folder &f) {
+         inputs(f);
+         f.write("out", "old");
+         f.set_mode("out", 0600);
+     },
+     0},
     {"a missing file", {"missing"}, nullptr, 2},
     {"a missing file among others", {"a", "missing"}, inputs, 2},
     {"a folder", {"d"}, [](const Folder &f) { f.make_folder("d"); }, 2},
@@ -75,8 +81,8 @@ TEST_P(AgainstSort, SameStatusFilesAndOutput)
     if (c.differs != nullptr || !have_program("sort"))
         return;
     const PeerRun theirs = run_in_fresh_folder("sort", c.args, c.setup, c.input, {{"LC_ALL", "C"}});
-    EXPECT_EQ(ours.outcome.status, theirs.outcome.status) << "ours: " << ours.outcome.err
-                                                          << "sort's: " << theirs.outcome.err;
+    EXPECT_EQ(ours.outcome.status, theirs.outcome.status)
+        << "ours: " << ours.outcome.err << "sort's: " << theirs.outcome.err;
     EXPECT_EQ(ours.outcome.out, theirs.outcome.out);
     expect_same_files(ours, theirs);
 }

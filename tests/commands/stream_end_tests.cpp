@@ -121,26 +121,37 @@ TEST_P(AtATerminal, RefusesCompressedDataUnlessForced)
 }
 
 const TerminalCase kTerminalCases[] = {
-    {"gzip of standard input to a terminal", {"gzip"}, false, 1,
+    {"gzip of standard input to a terminal",
+     {"gzip"},
+     false,
+     1,
      "plughost gzip: compressed data not written to a terminal. Use -f to force compression.\n"
      "Try 'plughost gzip --help' for more information.\n"},
-    {"gzip -c to a terminal", {"gzip", "-c", "x"}, false, 1,
+    {"gzip -c to a terminal",
+     {"gzip", "-c", "x"},
+     false,
+     1,
      "plughost gzip: compressed data not written to a terminal. Use -f to force compression.\n"
      "Try 'plughost gzip --help' for more information.\n"},
     {"gzip -cf to a terminal", {"gzip", "-cf", "x"}, false, 0, ""},
     {"gzip of a file beside a terminal", {"gzip", "y"}, false, 0, ""},
-    {"gunzip from a terminal", {"gunzip"}, true, 1,
+    {"gunzip from a terminal",
+     {"gunzip"},
+     true,
+     1,
      "plughost gunzip: compressed data not read from a terminal. Use -f to force decompression.\n"
      "Try 'plughost gunzip --help' for more information.\n"},
-    {"gunzip -t from a terminal", {"gunzip", "-t"}, true, 1,
+    {"gunzip -t from a terminal",
+     {"gunzip", "-t"},
+     true,
+     1,
      "plughost gunzip: compressed data not read from a terminal. Use -f to force decompression.\n"
      "Try 'plughost gunzip --help' for more information.\n"},
     {"gunzip -c to a terminal", {"gunzip", "-c", "x.gz"}, false, 0, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, AtATerminal, ::testing::ValuesIn(kTerminalCases), [](const auto &info) {
-    return case_name(info.param.name);
-});
+INSTANTIATE_TEST_SUITE_P(Cases, AtATerminal, ::testing::ValuesIn(kTerminalCases),
+                         [](const auto &info) { return case_name(info.param.name); });
 
 #else
 

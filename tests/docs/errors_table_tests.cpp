@@ -48,7 +48,8 @@ int32_t read_damaged(const std::function<void(std::string &)> &damage)
     std::string bytes = gzip_bytes("errors_damaged.gz");
     damage(bytes);
     put_file("errors_damaged.gz", bytes);
-    Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)", host().folder_item("errors_damaged.gz"));
+    Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
+                             host().folder_item("errors_damaged.gz"));
     r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
     return r.call<int32_t>(kLastError);
 }
@@ -63,30 +64,37 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {0, "every setting call", "a write that succeeds", [] {
-         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("errors_ok.gz"));
+    {0, "every setting call", "a write that succeeds",
+     [] {
+         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)",
+                                  host().folder_item("errors_ok.gz"));
          w.call(kWrite, host().string("data"));
          return std::optional<int32_t>(w.call<int32_t>(kLastError));
      }},
-    {1, "constructors", "a file that does not exist", [] {
+    {1, "constructors", "a file that does not exist",
+     [] {
          Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
                                   host().folder_item("errors_no_such_file.gz"));
          return std::optional<int32_t>(r.call<int32_t>(kLastError));
      }},
-    {1, "`Write`, `WriteBlock`", "Write on a ZStream opened for reading", [] {
+    {1, "`Write`, `WriteBlock`", "Write on a ZStream opened for reading",
+     [] {
          gzip_bytes("errors_read.gz");
          Object z = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
                                   host().folder_item("errors_read.gz"), false);
          z.call(kWrite, host().string("data"));
          return std::optional<int32_t>(z.call<int32_t>(kLastError));
      }},
-    {-1, "`Seek`", "a backward seek on a writer", [] {
-         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("errors_seek.gz"));
+    {-1, "`Seek`", "a backward seek on a writer",
+     [] {
+         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)",
+                                  host().folder_item("errors_seek.gz"));
          w.call(kWrite, host().string("abcdef"));
          w.call("Seek(offset as Integer,relative as Boolean)", 2, false);
          return std::optional<int32_t>(w.call<int32_t>(kLastError));
      }},
-    {-1, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a reader channel whose Read fails", [] {
+    {-1, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a reader channel whose Read fails",
+     [] {
          Object channel = host().make<ScriptedReader>(gzip_bytes("errors_channel.gz"));
          channel.as<ScriptedReader>()->blockSizes = {100};
          channel.as<ScriptedReader>()->failAtCall = 3;
@@ -95,7 +103,8 @@ const Row kRows[] = {
          r.call<String>(kRead, 100000);
          return std::optional<int32_t>(r.call<int32_t>(kLastError));
      }},
-    {-1, "`Close` (writing)", "a file that cannot take the output (/dev/full)", [] {
+    {-1, "`Close` (writing)", "a file that cannot take the output (/dev/full)",
+     [] {
 #if defined(__linux__)
          Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("/dev/full"));
          w.call(kWrite, host().string(some_text()));
@@ -105,22 +114,19 @@ const Row kRows[] = {
          return std::optional<int32_t>();
 #endif
      }},
-    {-2, "`Read`", "Read on a ZStream opened for writing", [] {
+    {-2, "`Read`", "Read on a ZStream opened for writing",
+     [] {
          Object z = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
                                   host().folder_item("errors_write.gz"), true);
          z.call<String>(kRead, 10);
          return std::optional<int32_t>(z.call<int32_t>(kLastError));
      }},
-    {-3, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a CRC-32 that does not match", [] {
-         return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; }));
-     }},
+    {-3, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a CRC-32 that does not match",
+     [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }},
     {-4, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
-     "zlib out of memory: its allocations cannot be made to fail from a test", [] {
-         return std::optional<int32_t>();
-     }},
-    {-5, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "input cut short inside the deflate data", [] {
-         return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); }));
-     }},
+     "zlib out of memory: its allocations cannot be made to fail from a test", [] { return std::optional<int32_t>(); }},
+    {-5, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "input cut short inside the deflate data",
+     [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); })); }},
 };
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(HostGuide, NamesEveryInterfaceAndRoutineThePlugInsLookUpOnObjects)
 TEST_F(HostGuide, ListsEveryServiceOfTheAbiTable)
 {
     const std::set<std::string> services = backticked(section(source_file("docs/host-abi.md"), "## The services"));
-#define KP_SERVICE_LISTED(name, slot, binding, result, params, args, owner) \
+#define KP_SERVICE_LISTED(name, slot, binding, result, params, args, owner)                                            \
     EXPECT_TRUE(services.count(#name)) << #name " is in KP_HOST_SERVICES but not in the guide";
     KP_HOST_SERVICES(KP_SERVICE_LISTED)
 #undef KP_SERVICE_LISTED

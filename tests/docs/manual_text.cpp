@@ -30,10 +30,7 @@ size_t heading_level(const std::string &line)
     return n > 0 && n < line.size() && line[n] == ' ' ? n : 0;
 }
 
-bool is_identifier_char(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
+bool is_identifier_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
 std::string identifier_before(const std::string &s, size_t end)
 {

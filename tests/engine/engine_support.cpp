@@ -38,10 +38,7 @@ void EngineTest::TearDown()
     HostTest::TearDown();
 }
 
-std::string EngineTest::path(const std::string &name)
-{
-    return (std::filesystem::path(folder_) / name).string();
-}
+std::string EngineTest::path(const std::string &name) { return (std::filesystem::path(folder_) / name).string(); }
 
 Stream EngineTest::open_file(const std::string &path, const char *mode, uint8_t framing)
 {

@@ -40,8 +40,8 @@ private:
 // ---- Reading a stream dry ---------------------------------------------------------
 
 struct ReadOutcome {
-    std::string data;  // every byte delivered
-    int32_t last = 0;  // the answer that stopped it: 0 at an end, -1 after an error
+    std::string data; // every byte delivered
+    int32_t last = 0; // the answer that stopped it: 0 at an end, -1 after an error
     int32_t status = 0;
     bool eof = false;
 };

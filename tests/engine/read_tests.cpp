@@ -59,11 +59,21 @@ std::vector<ReadCase> read_cases()
         {"EveryOptionalField", member(kFirst, kAllOptionalFields), kFirst, Z_STREAM_END, true},
         {"TwoMembers", one + member(kSecond), kFirst + kSecond, Z_STREAM_END, true},
         {"MemberThenText", one + kText, kFirst + kText, Z_OK, true},
-        {"MemberThenMagicByteAndText", one + "\x1f" "abc", kFirst + "\x1f" "abc", Z_OK, true},
+        {"MemberThenMagicByteAndText",
+         one + "\x1f"
+               "abc",
+         kFirst + "\x1f"
+                  "abc",
+         Z_OK, true},
         {"MemberThenLoneMagicByte", one + "\x1f", kFirst, Z_DATA_ERROR, true},
         {"BareDeflateIsPassedThrough", raw_deflate(kFirst), raw_deflate(kFirst), Z_OK, true},
         {"LoneMagicByte", "\x1f", "", Z_DATA_ERROR, true},
-        {"MagicByteThenText", "\x1f" "AB", "\x1f" "AB", Z_OK, true},
+        {"MagicByteThenText",
+         "\x1f"
+         "AB",
+         "\x1f"
+         "AB",
+         Z_OK, true},
         {"CutInDeflateData", one.substr(0, one.size() / 2), kFirst, Z_BUF_ERROR, true, true},
         {"CutAfterDeflateData", cut(one, 8), kFirst, Z_DATA_ERROR, true},
         {"CutInCrc", cut(one, 6), kFirst, Z_DATA_ERROR, true},
@@ -133,12 +143,16 @@ TEST_P(ReadCases, DeliverWhatTheInputHoldsThenStopWithItsStatus)
         Stream fromObject = open_reader(reader);
         ASSERT_NE(fromObject, nullptr);
         expect_same(read_all(fromObject.get(), 4096), reference,
-                    block == 0 ? "reader answering all" : block == 1 ? "reader answering one byte" : "reader answering 7");
+                    block == 0   ? "reader answering all"
+                    : block == 1 ? "reader answering one byte"
+                                 : "reader answering 7");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReadCases, ::testing::Range<size_t>(0, cases().size()),
-                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(cases()[info.param].name); });
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(cases()[info.param].name);
+                         });
 
 using ReadingTest = EngineTest;
 
@@ -305,8 +319,8 @@ TEST_F(OpeningTest, TheObjectThatDoesNotFitTheModeIsIgnored)
 
 class ReaderFailureTest : public EngineTest {
 protected:
-    ReadOutcome read_through(const std::string &input, std::vector<int32_t> blocks, int failAt,
-                             int oversizeAt = 0, int32_t code = 5)
+    ReadOutcome read_through(const std::string &input, std::vector<int32_t> blocks, int failAt, int oversizeAt = 0,
+                             int32_t code = 5)
     {
         Object reader = host.make<ScriptedReader>(input);
         auto *script = reader.as<ScriptedReader>();

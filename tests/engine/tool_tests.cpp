@@ -20,16 +20,13 @@ bool installed(const std::string &tool)
 #endif
 }
 
-int run(const std::string &command)
-{
-    return std::system(command.c_str());
-}
+int run(const std::string &command) { return std::system(command.c_str()); }
 
 std::string shell_word(const std::string &path) { return "'" + path + "'"; }
 
 // Skips the test that uses a tool this machine lacks (as under Wine).
-#define REQUIRE_TOOL(tool)                                   \
-    if (!installed(tool))                                    \
+#define REQUIRE_TOOL(tool)                                                                                             \
+    if (!installed(tool))                                                                                              \
     GTEST_SKIP() << tool << " is not installed"
 
 class ToolTest : public EngineTest {
@@ -109,7 +106,9 @@ TEST_P(EngineOutput, PythonsGzipModuleAcceptsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, EngineOutput, ::testing::Range<size_t>(0, 3),
-                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(kWrittenNames[info.param]); });
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(kWrittenNames[info.param]);
+                         });
 
 TEST_F(ToolTest, ReadsGzipAtEveryLevelWithAndWithoutTheName)
 {
@@ -118,7 +117,9 @@ TEST_F(ToolTest, ReadsGzipAtEveryLevelWithAndWithoutTheName)
         for (const char *naming : {"-n", "-N"}) {
             SCOPED_TRACE(std::to_string(level) + naming);
             const std::string file = path("gzip.gz");
-            ASSERT_EQ(run("gzip -" + std::to_string(level) + " " + naming + " -c " + shell_word(raw_) + " > " + shell_word(file)), 0);
+            ASSERT_EQ(run("gzip -" + std::to_string(level) + " " + naming + " -c " + shell_word(raw_) + " > " +
+                          shell_word(file)),
+                      0);
             expect_reads_back(file, kData);
         }
     }
@@ -140,8 +141,9 @@ TEST_F(ToolTest, ReadsConcatenatedMembersFromDifferentTools)
     const std::string file = path("three.gz");
     ASSERT_EQ(run("gzip -c " + shell_word(raw_) + " > " + shell_word(file)), 0);
     ASSERT_EQ(run("pigz -c " + shell_word(raw_) + " >> " + shell_word(file)), 0);
-    ASSERT_EQ(run("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.compress(open(sys.argv[1],'rb').read()))\" " +
-                  shell_word(raw_) + " >> " + shell_word(file)),
-              0);
+    ASSERT_EQ(
+        run("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.compress(open(sys.argv[1],'rb').read()))\" " +
+            shell_word(raw_) + " >> " + shell_word(file)),
+        0);
     expect_reads_back(file, kData + kData + kData);
 }

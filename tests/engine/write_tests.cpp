@@ -106,7 +106,9 @@ TEST_P(WriteSizes, AnUnframedStreamIsBareDeflateData)
 }
 
 INSTANTIATE_TEST_SUITE_P(Data, WriteSizes, ::testing::Range<size_t>(0, sizes().size()),
-                         [](const ::testing::TestParamInfo<size_t> &info) { return std::string(sizes()[info.param].name); });
+                         [](const ::testing::TestParamInfo<size_t> &info) {
+                             return std::string(sizes()[info.param].name);
+                         });
 
 using WritingTest = EngineTest;
 

@@ -351,7 +351,8 @@ TEST_F(Faults, ReaderDestroyedWithoutCloseInEveryState)
             reader.as<ScriptedReader>()->hideRead = true;
         Object r = reader_over(reader);
         Object sink = host.make<ScriptedWriter>();
-        r.call("Bind(writer as IBlockWriter)", host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink));
+        r.call("Bind(writer as IBlockWriter)",
+               host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink));
         if (state == MidRead)
             r.call<String>("Read(count as Integer) as String", 100);
         if (state == AtEnd || state == AfterError)
@@ -398,10 +399,12 @@ TEST_F(Faults, ZStreamDestroyedWithoutCloseInEitherDirection)
     Object sink = host.make<ScriptedWriter>();
     Object reader = host.make<ScriptedReader>(gzip_member("abc", 6, 0));
     {
-        Object writing = host.create("ZStream", "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
+        Object writing = host.create("ZStream",
+                                     "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
                                      true, sink, reader);
         writing.call("Write(data as String)", host.string("written"));
-        Object reading = host.create("ZStream", "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
+        Object reading = host.create("ZStream",
+                                     "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
                                      false, sink, reader);
         EXPECT_EQ(reading.call<String>("Read(count as Integer) as String", 1).str(), "a");
     }

@@ -500,8 +500,7 @@ static void check_balanced(const char *what) {
   snprintf(line, sizeof line, "%s: every handler kept inside its instance record", what);
   check(record_overruns == 0, line);
   if (live_strings() || live_objects() || reference_faults)
-    printf("  %zu strings, %zu objects alive; %d reference faults\n", live_strings(), live_objects(),
-           reference_faults);
+    printf("  %zu strings, %zu objects alive; %d reference faults\n", live_strings(), live_objects(), reference_faults);
 }
 
 /* --- loading --- */
@@ -529,8 +528,8 @@ static void load_plugin(const char *folder, const char *name) {
 static void check_class(const char *name, word methods, word properties) {
   const ClassDescription *cls = class_named(name);
   char line[200];
-  snprintf(line, sizeof line, "%s registered: version 9, flags 4, %" PRIdPTR " methods, %" PRIdPTR " properties",
-           name, methods, properties);
+  snprintf(line, sizeof line, "%s registered: version 9, flags 4, %" PRIdPTR " methods, %" PRIdPTR " properties", name,
+           methods, properties);
   int ok = cls && cls->version == 9 && cls->flags == 4 && cls->methodCount == methods &&
            cls->propertyCount == properties && cls->instanceOffset == INSTANCE_OFFSET;
   for (word i = 0; ok && i < cls->methodCount; i++) {
@@ -797,7 +796,8 @@ static void test_zstream_file(void) {
   check(CALL(fn_to_int, zwriter, "LastError() as Integer") == 0, "ZStreamWriter to a file: Close without error");
   int32_t compressed = get_int(zwriter, "CompressedSize");
 
-  check(file_size(path) == (int64_t)compressed + 18, "ZStreamWriter to a file: the file holds CompressedSize + 18 bytes");
+  check(file_size(path) == (int64_t)compressed + 18,
+        "ZStreamWriter to a file: the file holds CompressedSize + 18 bytes");
 
   HostObject *zreader = create("ZStreamReader");
   CALL(fn_object, zreader, "Constructor(src as FolderItem)", file);

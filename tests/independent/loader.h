@@ -18,9 +18,7 @@
 
 static void *open_library(const char *path) { return (void *)LoadLibraryA(path); }
 
-static void *library_export(void *library, const char *name) {
-  return (void *)GetProcAddress((HMODULE)library, name);
-}
+static void *library_export(void *library, const char *name) { return (void *)GetProcAddress((HMODULE)library, name); }
 
 static const char *library_error(void) {
   static char text[32];

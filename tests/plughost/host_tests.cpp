@@ -113,8 +113,10 @@ TEST(Declarations, ParseNamesParametersAndResult)
         {"Constructor()", "Constructor", {}, ""},
         {"Read(count as Integer) as String", "Read", {"Integer"}, "String"},
         {"Seek(offset as Integer,relative as Boolean)", "Seek", {"Integer", "Boolean"}, ""},
-        {"Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)", "Constructor",
-         {"Boolean", "IStreamWriter", "IStreamReader"}, ""},
+        {"Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
+         "Constructor",
+         {"Boolean", "IStreamWriter", "IStreamReader"},
+         ""},
     };
     for (const Case &c : cases) {
         Declaration d = Declaration::parse(c.text);

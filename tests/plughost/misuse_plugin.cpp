@@ -24,7 +24,10 @@ Service service(const char *name)
     return reinterpret_cast<Service>(resolve(name));
 }
 
-HostString build(const char *text) { return service<REALBuildStringFn>("REALBuildString")(text, static_cast<PluginInteger>(strlen(text))); }
+HostString build(const char *text)
+{
+    return service<REALBuildStringFn>("REALBuildString")(text, static_cast<PluginInteger>(strlen(text)));
+}
 void lock_string(HostString s) { service<REALLockStringFn>("REALLockString")(s); }
 void unlock_string(HostString s) { service<REALUnlockStringFn>("REALUnlockString")(s); }
 void lock_object(HostObject o) { service<REALLockObjectFn>("REALLockObject")(o); }
@@ -42,7 +45,7 @@ WriteRoutine write_routine(HostObject stream)
 unsigned char *text_bytes(HostString s) { return reinterpret_cast<unsigned char *>(s->storage); }
 
 struct Instance {
-    HostString kept;       // given back by the destructor entry
+    HostString kept;         // given back by the destructor entry
     PluginInteger onRelease; // what the destructor entry does besides
 };
 
@@ -197,13 +200,16 @@ void write_host_word(HostString s, PluginWord HostStringRecord::*word)
     unlock_string(s);
 }
 
-void write_host_word_0(HostObject, HostObject, HostObject) { write_host_word(build("abc"), &HostStringRecord::hostWord0); }
-void write_host_word_2(HostObject, HostObject, HostObject) { write_host_word(build("abc"), &HostStringRecord::hostWord2); }
-
-void lock_object_as_string(HostObject, HostObject, HostObject item)
+void write_host_word_0(HostObject, HostObject, HostObject)
 {
-    lock_string(reinterpret_cast<HostString>(item));
+    write_host_word(build("abc"), &HostStringRecord::hostWord0);
 }
+void write_host_word_2(HostObject, HostObject, HostObject)
+{
+    write_host_word(build("abc"), &HostStringRecord::hostWord2);
+}
+
+void lock_object_as_string(HostObject, HostObject, HostObject item) { lock_string(reinterpret_cast<HostString>(item)); }
 
 void write_past_instance(HostObject self, HostObject, HostObject)
 {
@@ -228,7 +234,10 @@ HostString released_result(HostObject, HostObject, HostObject)
 }
 
 template <class Handler>
-PluginRoutine routine(Handler *h) { return reinterpret_cast<PluginRoutine>(h); }
+PluginRoutine routine(Handler *h)
+{
+    return reinterpret_cast<PluginRoutine>(h);
+}
 
 #define MISUSE_ARGS "(stream as BinaryStream,item as FolderItem)"
 

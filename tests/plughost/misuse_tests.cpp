@@ -30,7 +30,8 @@ const Misuse kMisuses[] = {
     {"ReleaseObjectTwice", Returns::Nothing, {"REALUnlockObject of an object already released"}},
     {"UnlockSelfWhenReleased", Returns::Nothing, {"REALUnlockObject of an object that is being released"}},
     {"LockSelfWhenReleased", Returns::Nothing, {"REALLockObject of an object that is being released"}},
-    {"UnlockBorrowedArgument", Returns::Nothing,
+    {"UnlockBorrowedArgument",
+     Returns::Nothing,
      {"REALUnlockObject released a reference that the host holds (a result handed back without its reference, "
       "or an argument it borrowed)"}},
     // String references.
@@ -39,7 +40,8 @@ const Misuse kMisuses[] = {
     {"LockObjectAsString", Returns::Nothing, {"REALLockString of something that is not a string"}},
     {"WriteHostWord0", Returns::Nothing, {"REALLockString of a string whose host words were overwritten"}},
     {"WriteHostWord2", Returns::Nothing, {"REALLockString of a string whose host words were overwritten"}},
-    {"KeptWithoutReference", Returns::String,
+    {"KeptWithoutReference",
+     Returns::String,
      {"REALUnlockString released a reference that the host holds (a result handed back without its reference, "
       "or an argument it borrowed)"}},
     {"ReleasedResult", Returns::String, {"a String result that is not alive"}},

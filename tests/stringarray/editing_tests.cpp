@@ -124,12 +124,8 @@ TEST_F(Editing, InsertPlacesBeforeWhereOrAppends)
         int32_t where;
         Texts expected;
     } cases[] = {
-        {0, {"x", "a", "b", "c"}},
-        {1, {"a", "x", "b", "c"}},
-        {2, {"a", "b", "x", "c"}},
-        {3, {"a", "b", "c", "x"}},
-        {7, {"a", "b", "c", "x"}},
-        {INT32_MAX, {"a", "b", "c", "x"}},
+        {0, {"x", "a", "b", "c"}}, {1, {"a", "x", "b", "c"}}, {2, {"a", "b", "x", "c"}},
+        {3, {"a", "b", "c", "x"}}, {7, {"a", "b", "c", "x"}}, {INT32_MAX, {"a", "b", "c", "x"}},
     };
     for (const Case &c : cases) {
         String x = host.string("x");
@@ -157,12 +153,8 @@ TEST_F(Editing, RemoveTakesOneItemAndReleasesIt)
         Texts expected;
         const char *kept;
     } cases[] = {
-        {0, {"b", "c"}, "bc"},
-        {1, {"a", "c"}, "ac"},
-        {2, {"a", "b"}, "ab"},
-        {3, {"a", "b", "c"}, "abc"},
-        {-1, {"a", "b", "c"}, "abc"},
-        {INT32_MIN, {"a", "b", "c"}, "abc"},
+        {0, {"b", "c"}, "bc"},       {1, {"a", "c"}, "ac"},        {2, {"a", "b"}, "ab"},
+        {3, {"a", "b", "c"}, "abc"}, {-1, {"a", "b", "c"}, "abc"}, {INT32_MIN, {"a", "b", "c"}, "abc"},
     };
     for (const Case &c : cases) {
         build();
@@ -228,14 +220,10 @@ TEST_F(Editing, SwapExchangesTwoItemsWithoutReferenceChanges)
         int32_t x, y;
         Texts expected;
     } cases[] = {
-        {0, 2, {"c", "b", "a"}},
-        {2, 1, {"a", "c", "b"}},
-        {1, 1, {"a", "b", "c"}},
-        {0, 3, {"a", "b", "c"}},
-        {3, 0, {"a", "b", "c"}},
-        {-1, 0, {"a", "b", "c"}},
-        {1, -1, {"a", "b", "c"}},
-        {INT32_MIN, INT32_MAX, {"a", "b", "c"}},
+        {0, 2, {"c", "b", "a"}},  {2, 1, {"a", "c", "b"}},
+        {1, 1, {"a", "b", "c"}},  {0, 3, {"a", "b", "c"}},
+        {3, 0, {"a", "b", "c"}},  {-1, 0, {"a", "b", "c"}},
+        {1, -1, {"a", "b", "c"}}, {INT32_MIN, INT32_MAX, {"a", "b", "c"}},
     };
     for (const Case &c : cases) {
         build();

@@ -135,8 +135,7 @@ protected:
         std::vector<std::string> got;
         for (const String &s : items(a))
             got.push_back(s.str());
-        return ascending ? std::is_sorted(got.begin(), got.end())
-                         : std::is_sorted(got.rbegin(), got.rend());
+        return ascending ? std::is_sorted(got.begin(), got.end()) : std::is_sorted(got.rbegin(), got.rend());
     }
 };
 
@@ -152,11 +151,11 @@ TEST_F(Sorting, SmallCasesMakeExactlyTheComparisonsAndExchangesOfTheAlgorithm)
     } cases[] = {
         {{}, true, {}, 0},
         {{"a"}, true, {0}, 0},
-        {{"b", "a"}, true, {1, 0}, 2},      // pivot b: one exchange
-        {{"a", "b"}, true, {0, 1}, 3},      // already in order: no exchange
+        {{"b", "a"}, true, {1, 0}, 2}, // pivot b: one exchange
+        {{"a", "b"}, true, {0, 1}, 3}, // already in order: no exchange
         {{"a", "b"}, false, {1, 0}, 2},
         {{"m", "k", "p"}, true, {1, 0, 2}, 6}, // one exchange in the first pass, none after
-        {{"x", "x"}, true, {1, 0}, 2},      // equal items are exchanged in pairs
+        {{"x", "x"}, true, {1, 0}, 2},         // equal items are exchanged in pairs
         {{"x", "x", "x"}, true, {2, 1, 0}, 4},
     };
     for (const Case &c : cases) {

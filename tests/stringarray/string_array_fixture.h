@@ -122,7 +122,7 @@ private:
 #else
 class MemoryCap {
 public:
-    MemoryCap() {}  // user-provided, so that an unused cap is no warning
+    MemoryCap() {} // user-provided, so that an unused cap is no warning
     ~MemoryCap() {}
     const char *unheld() const { return "no way to make large allocations fail here"; }
 };

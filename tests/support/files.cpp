@@ -22,10 +22,7 @@ void write_file(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool file_exists(const std::string &path)
-{
-    return std::filesystem::exists(path);
-}
+bool file_exists(const std::string &path) { return std::filesystem::exists(path); }
 
 std::string unique_temp_path(const std::string &stem)
 {

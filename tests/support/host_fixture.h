@@ -11,10 +11,7 @@
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override { plughost::host().reset(); }
-    void TearDown() override
-    {
-        EXPECT_TRUE(plughost::host().balanced()) << plughost::host().report();
-    }
+    void TearDown() override { EXPECT_TRUE(plughost::host().balanced()) << plughost::host().report(); }
 
     plughost::Host &host = plughost::host();
 };

@@ -129,10 +129,7 @@ bool corpus_kind_from_name(std::string_view name, CorpusKind &kind)
     return true;
 }
 
-std::string sample_text(size_t size)
-{
-    return make_corpus(CorpusKind::Text, size);
-}
+std::string sample_text(size_t size) { return make_corpus(CorpusKind::Text, size); }
 
 std::string sample_random(size_t size)
 {

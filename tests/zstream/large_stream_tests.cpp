@@ -44,20 +44,11 @@ int32_t reader_shows(uint64_t p)
 }
 
 // Position, UncompressedSize and CompressedSize as a writer shows them.
-int32_t writer_shows(uint64_t p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p));
-}
+int32_t writer_shows(uint64_t p) { return static_cast<int32_t>(static_cast<uint32_t>(p)); }
 
-int32_t last_error(const Object &stream)
-{
-    return stream.call<int32_t>(kLastError);
-}
+int32_t last_error(const Object &stream) { return stream.call<int32_t>(kLastError); }
 
-std::string read_exactly(const Object &reader, int32_t count)
-{
-    return reader.call<String>(kRead, count).str();
-}
+std::string read_exactly(const Object &reader, int32_t count) { return reader.call<String>(kRead, count).str(); }
 
 // The engine's record beneath a stream object, for moving its position alone.
 CompressedStream *engine_of(const Object &stream)
@@ -75,9 +66,8 @@ public:
     {
         if (!implements(interfaceName) || routineName != "Write")
             return nullptr;
-        return reinterpret_cast<PluginRoutine>(+[](HostObject self, HostString s) {
-            object_cast<CountingWriter>(self)->take(text_of(s));
-        });
+        return reinterpret_cast<PluginRoutine>(
+            +[](HostObject self, HostString s) { object_cast<CountingWriter>(self)->take(text_of(s)); });
     }
     void take(std::string_view bytes)
     {
@@ -106,8 +96,8 @@ uint32_t crc_of_zeros(uint32_t crc, uint64_t count)
 
 uint32_t crc_of_text(uint32_t crc, const std::string &text)
 {
-    return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef *>(text.data()),
-                                       static_cast<uInt>(text.size())));
+    return static_cast<uint32_t>(
+        crc32(crc, reinterpret_cast<const Bytef *>(text.data()), static_cast<uInt>(text.size())));
 }
 
 // A gzip member of 1 GiB of zeros, deflated at level 1, whose output inflates

@@ -17,8 +17,7 @@ constexpr const char *kEOF = "EOF() as Boolean";
 std::string buffer_bytes(const Object &r, int32_t n)
 {
     Object buffer = r.get<Object>("Buffer");
-    return std::string(reinterpret_cast<const char *>(buffer.as<MemoryBlock>()->bytes.data()),
-                       static_cast<size_t>(n));
+    return std::string(reinterpret_cast<const char *>(buffer.as<MemoryBlock>()->bytes.data()), static_cast<size_t>(n));
 }
 
 // A source of compressed input: a file or a reader object.
@@ -211,8 +210,8 @@ TEST_F(ZStreamReaderTest, BoundReaderAndWriterRecompressALargeStream)
     Object sink = host.make<ScriptedWriter>();
     Object shared = host.memory_block(65536);
     Object r = host.create("ZStreamReader", kFromReaderWithBuffer, source, shared);
-    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)",
-                           sink, shared);
+    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", sink,
+                           shared);
     r.call("Bind(writer as IBlockWriter)", w);
     size_t rounds = 0;
     while (!r.call<bool>(kEOF) && rounds++ < data.size())

@@ -36,8 +36,8 @@ const std::vector<ExpectedClass> kClasses = {
      "IBinaryStreamReader,IBlockReader",
      {"Constructor(src as FolderItem)", "Constructor(reader as IBinaryStreamReader)",
       "Constructor(src as FolderItem,buffer as MemoryBlock)",
-      "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)", "Read(count as Integer) as String",
-      "Close", "Seek(offset as Integer,relative as Boolean)", "LastError() as Integer", "EOF() as Boolean",
+      "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)", "Read(count as Integer) as String", "Close",
+      "Seek(offset as Integer,relative as Boolean)", "LastError() as Integer", "EOF() as Boolean",
       "ReadBlock() as Integer", "Bind(writer as IBlockWriter)", "ProcessBoundBlock()"},
      {{"Position", "Integer", false}, {"Buffer", "MemoryBlock", true}}},
     {"ZStreamWriter",
@@ -127,9 +127,8 @@ PluginRoutine getter_of(const RegisteredClass &cls, std::string_view property)
 }
 
 const std::vector<std::string> kRegisteringLog = {
-    "RegisterPluginVersion", "REALGetRBVersion", "REALBuildString",    "REALUnlockString",
-    "REALUnlockObject",      "REALLockObject",   "newMemoryBlock",     "memoryBlockGetPtr",
-    "memoryBlockGetSize",    "PluginRegisterClass"};
+    "RegisterPluginVersion", "REALGetRBVersion", "REALBuildString",   "REALUnlockString",   "REALUnlockObject",
+    "REALLockObject",        "newMemoryBlock",   "memoryBlockGetPtr", "memoryBlockGetSize", "PluginRegisterClass"};
 
 } // namespace
 

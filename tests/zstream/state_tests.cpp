@@ -34,13 +34,33 @@ const struct {
     const char *label;
     Call call;
 } kCalls[] = {
-    {"Write", [](const Object &z) { z.call("Write(data as String)", host().string("abc")); return std::string("-"); }},
-    {"Write empty", [](const Object &z) { z.call("Write(data as String)", host().string("")); return std::string("-"); }},
+    {"Write",
+     [](const Object &z) {
+         z.call("Write(data as String)", host().string("abc"));
+         return std::string("-");
+     }},
+    {"Write empty",
+     [](const Object &z) {
+         z.call("Write(data as String)", host().string(""));
+         return std::string("-");
+     }},
     {"Read 5", [](const Object &z) { return shown(z.call<String>(kRead, 5)); }},
     {"Read 0", [](const Object &z) { return shown(z.call<String>(kRead, 0)); }},
-    {"Close", [](const Object &z) { z.call("Close"); return std::string("-"); }},
-    {"Seek 0 relative", [](const Object &z) { z.call(kSeek, 0, true); return std::string("-"); }},
-    {"Seek to 2", [](const Object &z) { z.call(kSeek, 2, false); return std::string("-"); }},
+    {"Close",
+     [](const Object &z) {
+         z.call("Close");
+         return std::string("-");
+     }},
+    {"Seek 0 relative",
+     [](const Object &z) {
+         z.call(kSeek, 0, true);
+         return std::string("-");
+     }},
+    {"Seek to 2",
+     [](const Object &z) {
+         z.call(kSeek, 2, false);
+         return std::string("-");
+     }},
     {"EOF", [](const Object &z) { return std::string(z.call<bool>("EOF() as Boolean") ? "true" : "false"); }},
     {"Position", [](const Object &z) { return std::to_string(z.get<int32_t>("Position")); }},
     {"ErrorValue", [](const Object &z) { return std::to_string(z.get<int32_t>("ErrorValue")); }},
@@ -127,8 +147,7 @@ protected:
     Object in_state(State state)
     {
         switch (state) {
-        case State::Created:
-            return host.instantiate("ZStream");
+        case State::Created: return host.instantiate("ZStream");
         case State::OpenForReading: {
             write_file(gzipped_.str(), gzip_member(kContent));
             Object z = host.create("ZStream", kOverFile, host.folder_item(gzipped_.str()), false);
@@ -140,8 +159,7 @@ protected:
             z.call("Write(data as String)", host.string("abc"));
             return z;
         }
-        case State::Failed:
-            return host.create("ZStream", kOverFile, host.folder_item(missing_.str()), false);
+        case State::Failed: return host.create("ZStream", kOverFile, host.folder_item(missing_.str()), false);
         case State::Closed: {
             write_file(corrupt_.str(), corrupt_member(kContent));
             Object z = host.create("ZStream", kOverFile, host.folder_item(corrupt_.str()), false);
@@ -185,16 +203,16 @@ TEST_F(ZStreamStates, BlockMethodsWithoutAStream)
 {
     for (State state : {State::Created, State::Failed}) {
         SCOPED_TRACE(name_of(state));
-        Object r = state == State::Created
-                       ? host.instantiate("ZStreamReader")
-                       : host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item(missing_.str()));
+        Object r = state == State::Created ? host.instantiate("ZStreamReader")
+                                           : host.create("ZStreamReader", "Constructor(src as FolderItem)",
+                                                         host.folder_item(missing_.str()));
         const int32_t before = r.call<int32_t>(kLastError);
         EXPECT_EQ(r.call<int32_t>("ReadBlock() as Integer"), -2);
         r.call("ProcessBoundBlock()");
         EXPECT_EQ(r.call<int32_t>(kLastError), before);
-        Object w = state == State::Created
-                       ? host.instantiate("ZStreamWriter")
-                       : host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item("/nonexistent/x"));
+        Object w = state == State::Created ? host.instantiate("ZStreamWriter")
+                                           : host.create("ZStreamWriter", "Constructor(dst as FolderItem)",
+                                                         host.folder_item("/nonexistent/x"));
         w.call("WriteBlock(count as Integer)", 10);
         EXPECT_EQ(w.call<int32_t>(kLastError), before);
         EXPECT_EQ(w.get<int32_t>("CRC"), 0);
@@ -260,8 +278,8 @@ TEST_F(ZStreamStates, ASecondConstructorClosesTheFirstStream)
     constexpr const char *kToFile = "Constructor(dst as FolderItem)";
     struct Case {
         const char *name;
-        bool closeFirst;     // the first stream was closed before the second constructor
-        bool secondOpens;    // the second constructor gets a writer, else a file it cannot make
+        bool closeFirst;  // the first stream was closed before the second constructor
+        bool secondOpens; // the second constructor gets a writer, else a file it cannot make
     } cases[] = {
         {"open, then a new writer", false, true},
         {"open, then a failed open", false, false},

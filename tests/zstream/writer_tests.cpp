@@ -227,11 +227,9 @@ TEST_F(ZStreamWriterTest, WriteBlockWritesFromTheBufferAndRefusesCountsOutsideIt
         int32_t lastError;
         bool startFromError; // lastError 1 before the call, else 0
     } cases[] = {
-        {0, 1, true},        // nothing to do: unchanged
-        {-1, 1, true},       // what a failed ProcessBoundBlock passes on: like 0
-        {-2, 0, false},
-        {INT32_MIN, 0, false},
-        {4097, 1, false},    // beyond the buffer: nothing written, reported
+        {0, 1, true},  // nothing to do: unchanged
+        {-1, 1, true}, // what a failed ProcessBoundBlock passes on: like 0
+        {-2, 0, false},        {INT32_MIN, 0, false}, {4097, 1, false}, // beyond the buffer: nothing written, reported
         {INT32_MAX, 1, false},
     };
     for (const Case &c : cases) {

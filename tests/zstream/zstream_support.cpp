@@ -5,7 +5,6 @@
 
 #include "files.h"
 
-
 namespace fs = std::filesystem;
 
 void ZStreamTest::SetUp()
@@ -25,10 +24,7 @@ std::string read_all(const plughost::Object &stream, int32_t piece)
     }
 }
 
-TempPath::TempPath(const std::string &suffix)
-{
-    path_ = unique_temp_path("kp-zstream") + suffix;
-}
+TempPath::TempPath(const std::string &suffix) { path_ = unique_temp_path("kp-zstream") + suffix; }
 
 TempPath::~TempPath()
 {

@@ -21,7 +21,8 @@ void zs_bind(HostObject object, HostObject writer)
     REALLockObject(writer);
     WriteBlockRoutine writeBlock = nullptr;
     if (writer != nullptr)
-        writeBlock = host_routine<WriteBlockRoutine>(GetInterfaceRoutine(writer, kInterfaceBlockWriter, kRoutineWriteBlock));
+        writeBlock = host_routine<WriteBlockRoutine>(
+            GetInterfaceRoutine(writer, kInterfaceBlockWriter, kRoutineWriteBlock));
     z->boundWriteBlock = writeBlock ? writeBlock : zs_ignore_block;
 }
 

@@ -51,10 +51,7 @@ void zs_seek(HostObject object, PluginInteger offset, PluginBoolean relative)
     z->lastError = cs_move(z->stream, offset, relative ? SEEK_CUR : SEEK_SET);
 }
 
-PluginInteger zs_last_error(HostObject object)
-{
-    return zs_data(object)->lastError;
-}
+PluginInteger zs_last_error(HostObject object) { return zs_data(object)->lastError; }
 
 PluginBoolean zs_eof(HostObject object)
 {

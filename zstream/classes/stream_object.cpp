@@ -58,8 +58,8 @@ static PluginRoutine write_routine(HostObject writer, const char *writerInterfac
 }
 
 void zs_open(HostObject object, HostObject folderItem, bool write, HostObject writer, HostObject reader,
-             const char *readerInterface, const char *writerInterface, HostObject buffer,
-             WriteLookup writeLookup, bool framing)
+             const char *readerInterface, const char *writerInterface, HostObject buffer, WriteLookup writeLookup,
+             bool framing)
 {
     ZStreamData *z = zs_data(object);
     // A constructor called again first ends what the one before opened: Close, then
@@ -87,8 +87,7 @@ void zs_open(HostObject object, HostObject folderItem, bool write, HostObject wr
         REALLockObject(writer);
     }
     // The engine refuses a writer without a Write routine: the open then fails.
-    z->stream = cs_open(hs_text(path), write ? "wb" : "rb", writer, reader, readerInterface, writeRoutine,
-                        framing);
+    z->stream = cs_open(hs_text(path), write ? "wb" : "rb", writer, reader, readerInterface, writeRoutine, framing);
     z->reader = reader;
     z->writer = writer;
     REALLockObject(reader);

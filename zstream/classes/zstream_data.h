@@ -16,15 +16,15 @@
 #include "plugin_abi.h"
 
 struct ZStreamData {
-    CompressedStream *stream;  // nil before the open step, after a failed open and after Close
-    int32_t lastError;         // what LastError() and ErrorValue report
-    uint8_t writeMode;         // opened with "wb"
-    HostObject reader;         // reader channel given to the constructor, or nil
-    HostObject writer;         // writer channel given to the constructor, or nil
-    HostObject buffer;         // the MemoryBlock for block transfer
-    unsigned char *bufferData; // the buffer's bytes, fetched when the buffer was set
-    int32_t bufferSize;        // the buffer's size, fetched when the buffer was set
-    HostObject boundWriter;    // the block writer bound by Bind, or nil
+    CompressedStream *stream;          // nil before the open step, after a failed open and after Close
+    int32_t lastError;                 // what LastError() and ErrorValue report
+    uint8_t writeMode;                 // opened with "wb"
+    HostObject reader;                 // reader channel given to the constructor, or nil
+    HostObject writer;                 // writer channel given to the constructor, or nil
+    HostObject buffer;                 // the MemoryBlock for block transfer
+    unsigned char *bufferData;         // the buffer's bytes, fetched when the buffer was set
+    int32_t bufferSize;                // the buffer's size, fetched when the buffer was set
+    HostObject boundWriter;            // the block writer bound by Bind, or nil
     WriteBlockRoutine boundWriteBlock; // its WriteBlock, zs_ignore_block when unbound
     uint32_t closedUncompressedSize;   // statistics handed out by cs_close
     uint32_t closedCompressedSize;
@@ -59,8 +59,8 @@ void zs_destroy(HostObject object);
 // The open step. folderItem, writer, reader and buffer are borrowed (the record
 // takes references of its own); the interface names are static texts or nil.
 void zs_open(HostObject object, HostObject folderItem, bool write, HostObject writer, HostObject reader,
-             const char *readerInterface, const char *writerInterface, HostObject buffer,
-             WriteLookup writeLookup, bool framing);
+             const char *readerInterface, const char *writerInterface, HostObject buffer, WriteLookup writeLookup,
+             bool framing);
 
 // The Buffer setter: nil installs a new default-sized MemoryBlock.
 void zs_set_buffer(HostObject object, PluginWord unused, HostObject value);

@@ -8,10 +8,7 @@ static void open_reader(HostObject object, HostObject src, HostObject reader, Ho
             WriteLookup::ByInterface, true);
 }
 
-static void construct_from_file(HostObject object, HostObject src)
-{
-    open_reader(object, src, nullptr, nullptr);
-}
+static void construct_from_file(HostObject object, HostObject src) { open_reader(object, src, nullptr, nullptr); }
 
 static void construct_from_reader(HostObject object, HostObject reader)
 {

@@ -9,15 +9,9 @@ static void open_writer(HostObject object, HostObject dst, HostObject writer, Ho
             WriteLookup::ByInterface, true);
 }
 
-static void construct_to_file(HostObject object, HostObject dst)
-{
-    open_writer(object, dst, nullptr, nullptr);
-}
+static void construct_to_file(HostObject object, HostObject dst) { open_writer(object, dst, nullptr, nullptr); }
 
-static void construct_to_writer(HostObject object, HostObject writer)
-{
-    open_writer(object, nullptr, writer, nullptr);
-}
+static void construct_to_writer(HostObject object, HostObject writer) { open_writer(object, nullptr, writer, nullptr); }
 
 static void construct_to_file_with_buffer(HostObject object, HostObject dst, HostObject buffer)
 {

@@ -76,10 +76,7 @@ int32_t cs_file_seek(CompressedStream *stream, int64_t offset)
     return _fseeki64(stream->file, offset, SEEK_SET) == 0 ? 0 : -1;
 }
 
-int64_t cs_file_tell(CompressedStream *stream)
-{
-    return _ftelli64(stream->file);
-}
+int64_t cs_file_tell(CompressedStream *stream) { return _ftelli64(stream->file); }
 #else
 static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit (_FILE_OFFSET_BITS=64)");
 
@@ -88,13 +85,7 @@ int32_t cs_file_seek(CompressedStream *stream, int64_t offset)
     return fseeko(stream->file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : -1;
 }
 
-int64_t cs_file_tell(CompressedStream *stream)
-{
-    return ftello(stream->file);
-}
+int64_t cs_file_tell(CompressedStream *stream) { return ftello(stream->file); }
 #endif
 
-int32_t cs_no_seek(CompressedStream *, int64_t)
-{
-    return -1;
-}
+int32_t cs_no_seek(CompressedStream *, int64_t) { return -1; }

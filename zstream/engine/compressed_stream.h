@@ -32,26 +32,26 @@ typedef int32_t (*CsSeekChannel)(CompressedStream *stream, int64_t offset);
 typedef uint16_t (*CsReadChannel)(CompressedStream *stream, unsigned char *destination, uint32_t *count);
 
 struct CompressedStream {
-    z_stream zstream;           // deflate (writing) or inflate (reading) state
-    int32_t status;             // zlib code of the last engine step
-    int32_t inputEnded;         // reading: the read channel has run dry
-    FILE *file;                 // the file opened when no channel object is used
-    unsigned char *inputBuffer; // reading: look-ahead input; writing: zero fill for seeks
+    z_stream zstream;            // deflate (writing) or inflate (reading) state
+    int32_t status;              // zlib code of the last engine step
+    int32_t inputEnded;          // reading: the read channel has run dry
+    FILE *file;                  // the file opened when no channel object is used
+    unsigned char *inputBuffer;  // reading: look-ahead input; writing: zero fill for seeks
     unsigned char *outputBuffer; // writing: output for the channel; reading: skip scratch
-    uint32_t crc;               // CRC-32 of the current member (reading) or of all input (writing)
-    int32_t passThrough;        // reading: bytes are delivered unchanged
-    char mode;                  // 'r' or 'w'
-    int64_t startOffset;        // reading: input offset of the first member's deflate data
-    HostObject writer;          // borrowed
-    HostObject reader;          // borrowed
+    uint32_t crc;                // CRC-32 of the current member (reading) or of all input (writing)
+    int32_t passThrough;         // reading: bytes are delivered unchanged
+    char mode;                   // 'r' or 'w'
+    int64_t startOffset;         // reading: input offset of the first member's deflate data
+    HostObject writer;           // borrowed
+    HostObject reader;           // borrowed
     CsWriteChannel writeChannel;
     CsSeekChannel seekChannel;
     CsReadChannel readChannel;
     WriteRoutine writeRoutine;
     ReadRoutine readRoutine;
     LastErrorRoutine lastErrorRoutine;
-    uint32_t delivered;         // reading from an object: bytes its Read has delivered
-    uint8_t noFraming;          // writing: neither gzip header nor trailer
+    uint32_t delivered; // reading from an object: bytes its Read has delivered
+    uint8_t noFraming;  // writing: neither gzip header nor trailer
     // Reading: the input was passed through from its first byte, so positions are
     // input offsets and seeking moves the seek channel. Input that began with a
     // gzip member keeps uncompressed positions even once later bytes pass through.
@@ -119,12 +119,8 @@ int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
 // the file: Z_OK or a negative zlib code.
 int32_t cs_flush(CompressedStream *stream, int32_t flush);
 // The bytes a writing stream has taken, modulo 2^32, as the gzip trailer records them.
-inline uint32_t cs_uncompressed_size(const CompressedStream *stream)
-{
-    return static_cast<uint32_t>(stream->position);
-}
+inline uint32_t cs_uncompressed_size(const CompressedStream *stream) { return static_cast<uint32_t>(stream->position); }
 
 // Finishes a writing stream (its statistics go to the out-values and its trailer to
 // the sink), then destroys the stream, which must not be used afterwards.
-int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t *compressedSize,
-                 uint32_t *crc);
+int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t *compressedSize, uint32_t *crc);

@@ -43,7 +43,4 @@ int32_t cs_move_read(CompressedStream *stream, int64_t target);
 int32_t cs_move_write(CompressedStream *stream, int64_t target);
 
 // A channel object cannot move its input; only a file can.
-inline bool cs_can_seek(const CompressedStream *stream)
-{
-    return stream->seekChannel != cs_no_seek;
-}
+inline bool cs_can_seek(const CompressedStream *stream) { return stream->seekChannel != cs_no_seek; }

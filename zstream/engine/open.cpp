@@ -46,8 +46,8 @@ bool cs_scan_mode(const char *text, OpenMode *open)
 
 bool cs_init_writing(CompressedStream *stream, const OpenMode &open)
 {
-    const int err = deflateInit2_(&stream->zstream, open.level, Z_DEFLATED, kWindowBits, kMemoryLevel,
-                                  open.strategy, ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
+    const int err = deflateInit2_(&stream->zstream, open.level, Z_DEFLATED, kWindowBits, kMemoryLevel, open.strategy,
+                                  ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
     stream->outputBuffer = static_cast<unsigned char *>(malloc(kBufferSize));
     stream->zstream.next_out = stream->outputBuffer;
     return err == Z_OK && stream->outputBuffer != nullptr;
@@ -79,8 +79,8 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
         stream->delivered = 0;
         stream->reader = reader;
         stream->readRoutine = host_routine<ReadRoutine>(GetInterfaceRoutine(reader, readerInterface, kRoutineRead));
-        stream->lastErrorRoutine =
-            host_routine<LastErrorRoutine>(GetInterfaceRoutine(reader, readerInterface, kRoutineLastError));
+        stream->lastErrorRoutine = host_routine<LastErrorRoutine>(
+            GetInterfaceRoutine(reader, readerInterface, kRoutineLastError));
         return stream->readRoutine != nullptr && stream->lastErrorRoutine != nullptr;
     }
     if (stream->mode == 'w')

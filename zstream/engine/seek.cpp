@@ -25,7 +25,4 @@ int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence)
     return static_cast<int32_t>(shown);
 }
 
-int32_t cs_tell(CompressedStream *stream)
-{
-    return cs_seek(stream, 0, SEEK_CUR);
-}
+int32_t cs_tell(CompressedStream *stream) { return cs_seek(stream, 0, SEEK_CUR); }

@@ -20,7 +20,7 @@ public:
     HostString read(int32_t count);
 
     uint64_t delivered = 0;
-    int error = 0;   // errno of a failed read, else 0
+    int error = 0; // errno of a failed read, else 0
     int32_t lastError = 0;
 
 private:
@@ -39,7 +39,7 @@ public:
     void write(HostString s);
 
     uint64_t written = 0;
-    int error = 0;   // errno of the first failed write, else 0
+    int error = 0; // errno of the first failed write, else 0
     bool failed = false;
 
 private:

@@ -31,7 +31,7 @@ struct FileInfo {
     bool directory = false;
     bool symbolicLink = false; // when asked without following links
     uint64_t links = 1;        // names of the file (hard links)
-    uint32_t permissions = 0; // the rwx bits
+    uint32_t permissions = 0;  // the rwx bits
     uint64_t size = 0;
     int64_t owner = -1;
     int64_t group = -1;

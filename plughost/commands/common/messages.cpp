@@ -27,15 +27,9 @@ void warn(const std::string &file, const std::string &reason)
         report(file, reason);
 }
 
-void say(const std::string &what)
-{
-    fprintf(stderr, "plughost %s: %s\n", gVerb, what.c_str());
-}
+void say(const std::string &what) { fprintf(stderr, "plughost %s: %s\n", gVerb, what.c_str()); }
 
-std::string system_reason(int error)
-{
-    return strerror(error);
-}
+std::string system_reason(int error) { return strerror(error); }
 
 int usage_error(const std::string &what, int status)
 {
@@ -44,10 +38,7 @@ int usage_error(const std::string &what, int status)
     return status;
 }
 
-void print_help(const char *text)
-{
-    fputs(text, stdout);
-}
+void print_help(const char *text) { fputs(text, stdout); }
 
 void print_version()
 {

@@ -154,10 +154,7 @@ void remove_temporary_on_signals()
     }
 }
 
-OutputFile::~OutputFile()
-{
-    discard();
-}
+OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::create(const std::string &path)
 {
