@@ -29,7 +29,7 @@ const char kHelp[] =
 
 enum OptionId { kPlugins, kHelpOption, kVersion };
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {kPlugins, '\0', "plugins", true}, {kHelpOption, 'h', "help", false}, {kVersion, 'V', "version", false}};
 
 bool is_constructor(const char *declaration) { return plughost::Declaration::parse(declaration).name == "Constructor"; }

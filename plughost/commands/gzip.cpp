@@ -83,9 +83,9 @@ enum OptionId {
     kLevel0,
 };
 
-std::vector<OptionSpec> option_specs()
+std::vector<OptionRow> option_specs()
 {
-    std::vector<OptionSpec> specs = {
+    std::vector<OptionRow> rows = {
         {kStdout, 'c', "stdout", false},
         {kStdout, '\0', "to-stdout", false},
         {kDecompress, 'd', "decompress", false},
@@ -108,8 +108,8 @@ std::vector<OptionSpec> option_specs()
         {kBest, '\0', "best", false},
     };
     for (int level = 0; level <= 9; ++level)
-        specs.push_back({kLevel0 + level, static_cast<char>('0' + level), nullptr, false});
-    return specs;
+        rows.push_back({kLevel0 + level, static_cast<char>('0' + level), nullptr, false});
+    return rows;
 }
 
 struct Settings {

@@ -49,7 +49,7 @@ constexpr int kFailed = 2;
 
 enum OptionId { kOutput, kReverse, kUnique, kPlugins, kHelpOption, kVersion };
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionRow> kOptions = {
     {kOutput, 'o', "output", true},    {kReverse, 'r', "reverse", false},  {kUnique, 'u', "unique", false},
     {kPlugins, '\0', "plugins", true}, {kHelpOption, '\0', "help", false}, {kVersion, '\0', "version", false},
 };

@@ -6,20 +6,20 @@ namespace command {
 
 namespace {
 
-const OptionSpec *short_option(const std::vector<OptionSpec> &specs, char c)
+const OptionRow *short_option(const std::vector<OptionRow> &rows, char c)
 {
-    for (const OptionSpec &s : specs)
+    for (const OptionRow &s : rows)
         if (s.shortName == c)
             return &s;
     return nullptr;
 }
 
 // The option a long word names: its exact name, else the only one it abbreviates.
-const OptionSpec *long_option(const std::vector<OptionSpec> &specs, const std::string &name, bool &ambiguous)
+const OptionRow *long_option(const std::vector<OptionRow> &rows, const std::string &name, bool &ambiguous)
 {
-    const OptionSpec *found = nullptr;
+    const OptionRow *found = nullptr;
     ambiguous = false;
-    for (const OptionSpec &s : specs) {
+    for (const OptionRow &s : rows) {
         if (s.longName == nullptr || strncmp(s.longName, name.c_str(), name.size()) != 0)
             continue;
         if (s.longName == name)
@@ -30,30 +30,29 @@ const OptionSpec *long_option(const std::vector<OptionSpec> &specs, const std::s
     return ambiguous ? nullptr : found;
 }
 
-bool take_long(int argc, char **argv, int &i, const std::vector<OptionSpec> &specs, CommandLine &line,
-               std::string &error)
+bool take_long(int argc, char **argv, int &i, const std::vector<OptionRow> &rows, CommandLine &line, std::string &error)
 {
     const std::string word = argv[i] + 2;
     const size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
     bool ambiguous;
-    const OptionSpec *spec = long_option(specs, name, ambiguous);
-    if (spec == nullptr) {
+    const OptionRow *row = long_option(rows, name, ambiguous);
+    if (row == nullptr) {
         error = ambiguous ? "option '--" + name + "' is ambiguous" : "unrecognized option '--" + name + "'";
         return false;
     }
-    Option option{spec->id, {}};
-    if (!spec->takesValue && equals != std::string::npos) {
-        error = std::string("option '--") + spec->longName + "' doesn't allow an argument";
+    Option option{row->id, {}};
+    if (!row->takesValue && equals != std::string::npos) {
+        error = std::string("option '--") + row->longName + "' doesn't allow an argument";
         return false;
     }
-    if (spec->takesValue) {
+    if (row->takesValue) {
         if (equals != std::string::npos)
             option.value = word.substr(equals + 1);
         else if (i + 1 < argc)
             option.value = argv[++i];
         else {
-            error = std::string("option '--") + spec->longName + "' requires an argument";
+            error = std::string("option '--") + row->longName + "' requires an argument";
             return false;
         }
     }
@@ -61,17 +60,17 @@ bool take_long(int argc, char **argv, int &i, const std::vector<OptionSpec> &spe
     return true;
 }
 
-bool take_short(int argc, char **argv, int &i, const std::vector<OptionSpec> &specs, CommandLine &line,
+bool take_short(int argc, char **argv, int &i, const std::vector<OptionRow> &rows, CommandLine &line,
                 std::string &error)
 {
     for (const char *c = argv[i] + 1; *c != '\0'; ++c) {
-        const OptionSpec *spec = short_option(specs, *c);
-        if (spec == nullptr) {
+        const OptionRow *row = short_option(rows, *c);
+        if (row == nullptr) {
             error = std::string("invalid option -- '") + *c + "'";
             return false;
         }
-        Option option{spec->id, {}};
-        if (spec->takesValue) {
+        Option option{row->id, {}};
+        if (row->takesValue) {
             if (c[1] != '\0')
                 option.value = c + 1;
             else if (i + 1 < argc)
@@ -90,7 +89,7 @@ bool take_short(int argc, char **argv, int &i, const std::vector<OptionSpec> &sp
 
 } // namespace
 
-bool parse_command_line(int argc, char **argv, const std::vector<OptionSpec> &specs, CommandLine &line,
+bool parse_command_line(int argc, char **argv, const std::vector<OptionRow> &rows, CommandLine &line,
                         std::string &error)
 {
     bool optionsEnded = false;
@@ -101,9 +100,9 @@ bool parse_command_line(int argc, char **argv, const std::vector<OptionSpec> &sp
         } else if (strcmp(word, "--") == 0) {
             optionsEnded = true;
         } else if (word[1] == '-') {
-            if (!take_long(argc, argv, i, specs, line, error))
+            if (!take_long(argc, argv, i, rows, line, error))
                 return false;
-        } else if (!take_short(argc, argv, i, specs, line, error)) {
+        } else if (!take_short(argc, argv, i, rows, line, error)) {
             return false;
         }
     }

@@ -9,7 +9,7 @@
 
 namespace command {
 
-struct OptionSpec {
+struct OptionRow {
     int id;
     char shortName;       // '\0': long form only
     const char *longName; // nil: short form only
@@ -28,7 +28,7 @@ struct CommandLine {
 
 // Parses argv[1..]. On a word it cannot take it answers false with `error` set to
 // the one line a usage message starts with.
-bool parse_command_line(int argc, char **argv, const std::vector<OptionSpec> &specs, CommandLine &line,
+bool parse_command_line(int argc, char **argv, const std::vector<OptionRow> &rows, CommandLine &line,
                         std::string &error);
 
 } // namespace command
