@@ -79,6 +79,19 @@ TEST(ManualTasks, EachTaskIsTheCallSequenceOfItsExample)
     }
 }
 
+// A sequence whose program is still to come is marked so; once its program exists
+// the mark must become an ordinary example, which the test above then checks.
+TEST(ManualTasks, ASequenceMarkedToComeHasNoExampleYet)
+{
+    const std::string tasks = source_file("docs/tasks.md");
+    for (const auto &[name, calls] : manual_sequences(tasks, "<!-- example to come: ")) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(calls.empty()) << "no call sequence after the mark";
+        EXPECT_TRUE(example_sequence(source_file("examples/" + name + ".cpp"), name).empty())
+            << "examples/" << name << ".cpp exists: mark the task <!-- example: " << name << " -->";
+    }
+}
+
 TEST(ManualLinks, EveryLinkReachesAFileAndHeadingThatExist)
 {
     const std::string folder = std::string(KP_SOURCE_DIR) + "/docs";
