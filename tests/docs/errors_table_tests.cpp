@@ -93,7 +93,7 @@ const Row kRows[] = {
          w.call("Seek(offset as Integer,relative as Boolean)", 2, false);
          return std::optional<int32_t>(w.call<int32_t>(kLastError));
      }},
-    {-1, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a reader channel whose Read fails",
+    {-1, "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a reader channel whose Read fails",
      [] {
          Object channel = host().make<ScriptedReader>(gzip_bytes("errors_channel.gz"));
          channel.as<ScriptedReader>()->blockSizes = {100};
@@ -103,7 +103,7 @@ const Row kRows[] = {
          r.call<String>(kRead, 100000);
          return std::optional<int32_t>(r.call<int32_t>(kLastError));
      }},
-    {-1, "`Close` (writing)", "a file that cannot take the output (/dev/full)",
+    {-1, "`Flush`, `Close` (writing)", "a file that cannot take the output (/dev/full)",
      [] {
 #if defined(__linux__)
          Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("/dev/full"));
@@ -114,14 +114,14 @@ const Row kRows[] = {
          return std::optional<int32_t>();
 #endif
      }},
-    {-2, "`Read`", "Read on a ZStream opened for writing",
+    {-2, "`Read`, `Flush`, `Level`", "Read on a ZStream opened for writing",
      [] {
          Object z = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
                                   host().folder_item("errors_write.gz"), true);
          z.call<String>(kRead, 10);
          return std::optional<int32_t>(z.call<int32_t>(kLastError));
      }},
-    {-3, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a CRC-32 that does not match",
+    {-3, "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a CRC-32 that does not match",
      [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }},
     {-4, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
      "zlib out of memory: its allocations cannot be made to fail from a test", [] { return std::optional<int32_t>(); }},
