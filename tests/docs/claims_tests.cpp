@@ -15,14 +15,6 @@ constexpr const char *kRead = "Read(count as Integer) as String";
 constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
 constexpr const char *kEOF = "EOF() as Boolean";
 
-std::string some_text()
-{
-    std::string text;
-    for (int i = 0; i < 20000; ++i)
-        text += std::to_string(i * 7919 % 10007) + (i % 11 ? " " : "\n");
-    return text;
-}
-
 std::string gzip_of(const std::string &text)
 {
     Object sink = host().make<BinaryStream>();
@@ -38,9 +30,19 @@ void put_file(const std::string &path, const std::string &bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Reads through a reader over `channel` in one Read; answers LastError.
-int32_t read_through(Object &channel)
+// Reads gzip data through a reader object whose third Read answers nothing (with
+// `lastError` from its LastError), or whose second answers more than asked;
+// answers the stream's LastError.
+int32_t read_through(int32_t lastError, bool oversize = false)
 {
+    Object channel = host().make<ScriptedReader>(gzip_of(some_text()));
+    channel.as<ScriptedReader>()->blockSizes = {1000};
+    if (oversize) {
+        channel.as<ScriptedReader>()->oversizeAtCall = 2;
+    } else {
+        channel.as<ScriptedReader>()->failAtCall = 3;
+        channel.as<ScriptedReader>()->failCode = lastError;
+    }
     Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
     r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
     return r.call<int32_t>(kLastError);
@@ -96,36 +98,13 @@ const Claim kClaims[] = {
          EXPECT_EQ(channel.as<ScriptedReader>()->readCounts, std::vector<int32_t>{16384});
      }},
     {"reference.md, a reader object of your own", "an empty answer before the trailer ends the stream with -5",
-     [] {
-         Object channel = host().make<ScriptedReader>(gzip_of(some_text()));
-         channel.as<ScriptedReader>()->blockSizes = {1000};
-         channel.as<ScriptedReader>()->failAtCall = 3;
-         channel.as<ScriptedReader>()->failCode = 0; // an empty answer, no error
-         EXPECT_EQ(read_through(channel), -5);
-     }},
+     [] { EXPECT_EQ(read_through(0), -5); }},
     {"reference.md, a reader object of your own", "a non-zero LastError after an empty answer is a failure, -1",
-     [] {
-         Object channel = host().make<ScriptedReader>(gzip_of(some_text()));
-         channel.as<ScriptedReader>()->blockSizes = {1000};
-         channel.as<ScriptedReader>()->failAtCall = 3;
-         channel.as<ScriptedReader>()->failCode = 5;
-         EXPECT_EQ(read_through(channel), -1);
-     }},
+     [] { EXPECT_EQ(read_through(5), -1); }},
     {"reference.md, a reader object of your own", "only the low 16 bits of LastError count: 65536 is no error",
-     [] {
-         Object channel = host().make<ScriptedReader>(gzip_of(some_text()));
-         channel.as<ScriptedReader>()->blockSizes = {1000};
-         channel.as<ScriptedReader>()->failAtCall = 3;
-         channel.as<ScriptedReader>()->failCode = 65536;
-         EXPECT_EQ(read_through(channel), -5);
-     }},
+     [] { EXPECT_EQ(read_through(65536), -5); }},
     {"reference.md, a reader object of your own", "an answer longer than asked is a failure, -1",
-     [] {
-         Object channel = host().make<ScriptedReader>(gzip_of(some_text()));
-         channel.as<ScriptedReader>()->blockSizes = {1000};
-         channel.as<ScriptedReader>()->oversizeAtCall = 2;
-         EXPECT_EQ(read_through(channel), -1);
-     }},
+     [] { EXPECT_EQ(read_through(0, true), -1); }},
     {"limits.md, compression; reference.md, Write", "a small write to a full disk fails only at Close",
      [] {
 #if defined(__linux__)

@@ -17,14 +17,6 @@ constexpr const char *kLastError = "LastError() as Integer";
 constexpr const char *kRead = "Read(count as Integer) as String";
 constexpr const char *kWrite = "Write(data as String)";
 
-std::string some_text()
-{
-    std::string text;
-    for (int i = 0; i < 20000; ++i)
-        text += std::to_string(i * 7919 % 10007) + (i % 13 ? " " : "\n");
-    return text;
-}
-
 // A gzip file of some_text() made by ZStreamWriter, as bytes.
 std::string gzip_bytes(const std::string &path)
 {
