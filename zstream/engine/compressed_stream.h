@@ -116,7 +116,7 @@ int32_t cs_tell(CompressedStream *stream);
 // failed), Z_STREAM_ERROR for a null or reading stream.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
 // Hands everything deflate holds to the sink with the zlib flush mode, then flushes
-// the file: Z_OK or a negative zlib code.
+// the file: Z_OK or a negative zlib code (Z_ERRNO when the file could not take it).
 int32_t cs_flush(CompressedStream *stream, int32_t flush);
 // The bytes a writing stream has taken, modulo 2^32, as the gzip trailer records them.
 inline uint32_t cs_uncompressed_size(const CompressedStream *stream) { return static_cast<uint32_t>(stream->position); }

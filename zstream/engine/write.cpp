@@ -83,8 +83,12 @@ int32_t cs_flush(CompressedStream *stream, int32_t flush)
     const int32_t err = cs_drain(stream, flush);
     if (err != Z_OK)
         return err;
-    if (stream->file != nullptr)
-        fflush(stream->file);
+    if (stream->file != nullptr && fflush(stream->file) != 0) {
+        // The C library may have dropped what it held: the member cannot be whole.
+        stream->sinkDamaged = 1;
+        stream->status = Z_ERRNO;
+        return Z_ERRNO;
+    }
     return stream->status == Z_STREAM_END ? Z_OK : stream->status;
 }
 
