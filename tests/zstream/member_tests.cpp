@@ -172,6 +172,8 @@ std::string sink_name(const SinkCase &c) { return c.name; }
 
 // ---- Level -------------------------------------------------------------------------
 
+using ZStreamMembers = ZStreamTest;
+
 class LevelTest : public ZStreamTest, public ::testing::WithParamInterface<std::tuple<int, SinkCase>> {};
 
 // Set right after the constructor, a level gives zlib's own deflate data of the
@@ -249,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, LevelChangeTest,
                                            LevelChange{"ThreeToThree", 3, 3}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ZStreamTest, LevelMinusOneIsTheDefault)
+TEST_F(ZStreamMembers, LevelMinusOneIsTheDefault)
 {
     WritingObject w(host, Sink::BareBinaryStream);
     EXPECT_EQ(w.object().get<int32_t>("Level"), 6);
@@ -391,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(Sinks, FlushTest, ::testing::ValuesIn(kSinks),
                          [](const auto &info) { return sink_name(info.param); });
 
 // A file that cannot take the data fails at Flush already, not only at Close.
-TEST_F(ZStreamTest, FlushReportsAFileThatCannotTakeTheData)
+TEST_F(ZStreamMembers, FlushReportsAFileThatCannotTakeTheData)
 {
 #if !defined(__linux__)
     GTEST_SKIP() << "no full device (/dev/full) on this system";
@@ -667,7 +669,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, PassThroughTest,
                          });
 
 // Writing, closed and failed objects answer false, empty strings and 0.
-TEST_F(ZStreamTest, ReadingMembersWithoutAStreamOpenedForReading)
+TEST_F(ZStreamMembers, WritingClosedAndFailedObjectsAnswerNoInput)
 {
     TempPath path(".gz");
     write_file(path.str(), GzipMember{.data = "x", .flags = kFlagName, .name = "kept?"}.bytes());
