@@ -31,6 +31,24 @@ typedef int32_t (*CsSeekChannel)(CompressedStream *stream, int64_t offset);
 // (stream, destination, count wanted in / delivered out) -> error code, 0 for none.
 typedef uint16_t (*CsReadChannel)(CompressedStream *stream, unsigned char *destination, uint32_t *count);
 
+// The level deflate uses when none is asked for.
+constexpr int32_t kDefaultLevel = 6;
+
+// A text field of a gzip header, without its zero byte. Only the first
+// kHeaderTextRoom bytes are kept, so a hostile header cannot take memory.
+constexpr uint32_t kHeaderTextRoom = 4096;
+struct CsHeaderText {
+    uint32_t length;
+    char bytes[kHeaderTextRoom];
+};
+
+// What a gzip header stores beyond the framing: all empty or 0 when not stored.
+struct CsHeaderFields {
+    uint32_t modificationTime; // seconds since 1970-01-01 UTC
+    CsHeaderText name;         // ISO 8859-1 as stored, not converted
+    CsHeaderText comment;
+};
+
 struct CompressedStream {
     z_stream zstream;            // deflate (writing) or inflate (reading) state
     int32_t status;              // zlib code of the last engine step
@@ -64,6 +82,13 @@ struct CompressedStream {
     // its framing cannot be whole, so what reached the sink can no longer be
     // trusted, and every later drain (flush, close) and the close report it.
     int32_t sinkDamaged;
+    // Writing: the compression level and strategy in effect.
+    int32_t level;
+    int32_t strategy;
+    // Reading: the fields of the most recent complete header, and those of the
+    // first member's, which a rewind answers again.
+    CsHeaderFields header;
+    CsHeaderFields firstHeader;
 };
 
 // A new stream, or null. path and mode must not be null; mode is an fopen mode
@@ -116,8 +141,15 @@ int32_t cs_tell(CompressedStream *stream);
 // failed), Z_STREAM_ERROR for a null or reading stream.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
 // Hands everything deflate holds to the sink with the zlib flush mode, then flushes
-// the file: Z_OK or a negative zlib code.
+// the file: Z_OK or a negative zlib code (Z_ERRNO when the file could not take it).
 int32_t cs_flush(CompressedStream *stream, int32_t flush);
+// From the next byte written on, deflates at level (0 to 9, or -1 for the
+// default); what was written before keeps the level it was taken with. Z_OK, a
+// failure of the sink or deflate, or Z_STREAM_ERROR for a null or reading stream
+// or a level out of range (the level is then kept).
+int32_t cs_set_level(CompressedStream *stream, int32_t level);
+// The level in effect on a writing stream; the default for a null or reading one.
+int32_t cs_level(const CompressedStream *stream);
 // The bytes a writing stream has taken, modulo 2^32, as the gzip trailer records them.
 inline uint32_t cs_uncompressed_size(const CompressedStream *stream) { return static_cast<uint32_t>(stream->position); }
 

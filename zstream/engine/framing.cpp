@@ -33,10 +33,19 @@ void cs_skip_bytes(CompressedStream *stream, int count)
     }
 }
 
-void cs_skip_zero_terminated(CompressedStream *stream)
+void cs_clear_fields(CsHeaderFields *fields)
 {
-    for (int c = cs_next_byte(stream); c != 0 && c != -1; c = cs_next_byte(stream)) {
-    }
+    fields->modificationTime = 0;
+    fields->name.length = 0;
+    fields->comment.length = 0;
+}
+
+// Reads a zero-terminated field to its end, keeping what fits.
+void cs_keep_zero_terminated(CompressedStream *stream, CsHeaderText *text)
+{
+    for (int c = cs_next_byte(stream); c != 0 && c != -1; c = cs_next_byte(stream))
+        if (text->length < kHeaderTextRoom)
+            text->bytes[text->length++] = static_cast<char>(c);
 }
 
 // The magic test. Bytes that are not the magic stay unread for whatever reads
@@ -136,26 +145,31 @@ uint32_t cs_get_u32le(CompressedStream *stream)
 void cs_read_header(CompressedStream *stream)
 {
     if (!cs_read_magic(stream))
-        return;
+        return; // not a member: the fields of the last one stay
+    CsHeaderFields &fields = stream->header;
+    cs_clear_fields(&fields);
     const int method = cs_next_byte(stream);
     const int flags = cs_next_byte(stream);
     if (method != kMethodDeflate || (flags & kFlagsReserved) != 0) {
         stream->status = Z_DATA_ERROR; // -> failed
         return;
     }
-    cs_skip_bytes(stream, 6); // modification time, extra flags, operating system
+    fields.modificationTime = cs_get_u32le(stream);
+    cs_skip_bytes(stream, 2); // extra flags, operating system
     if (flags & kFlagExtra) {
         const int low = cs_next_byte(stream);
         const int length = low + 256 * cs_next_byte(stream);
         cs_skip_bytes(stream, length);
     }
     if (flags & kFlagName)
-        cs_skip_zero_terminated(stream);
+        cs_keep_zero_terminated(stream, &fields.name);
     if (flags & kFlagComment)
-        cs_skip_zero_terminated(stream);
+        cs_keep_zero_terminated(stream, &fields.comment);
     if (flags & kFlagHeaderCrc)
         cs_skip_bytes(stream, 2);
     stream->status = stream->inputEnded ? Z_DATA_ERROR : Z_OK; // -> failed (ended inside the header) or inflating
+    if (stream->status != Z_OK)
+        cs_clear_fields(&fields); // a header cut short or corrupt leaves nothing of itself
 }
 
 void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsigned char *to)

@@ -137,6 +137,7 @@ int32_t cs_rewind(CompressedStream *stream)
     stream->zstream.next_in = stream->inputBuffer;
     stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     stream->passThrough = stream->passThroughFromStart;
+    stream->header = stream->firstHeader;
     stream->position = 0;
     if (stream->passThroughFromStart) {
         stream->seekChannel(stream, 0);
