@@ -72,7 +72,7 @@ private:
                                     "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
                                     false, kNilObject, reader_);
         }
-        open_ = last_error() == 0;
+        open_ = opened(stream_);
         require(open_ || r.hideRead || r.hideLastError, "the open failed over a complete reader");
         // Input not gzip is positioned by its reader, which cannot seek.
         passThrough_ = source_.bytes.size() >= 1 && static_cast<unsigned char>(source_.bytes[0]) != 0x1f;
@@ -87,9 +87,11 @@ private:
         return (r.failAtCall != 0 && calls >= r.failAtCall) || (r.oversizeAtCall != 0 && calls >= r.oversizeAtCall);
     }
 
-    // Delivered bytes must continue the expected data at the model's position.
+    // Delivered bytes must continue the expected data at the model's position; the
+    // read that delivered them ran.
     void delivered(const unsigned char *bytes, int32_t n)
     {
+        require_failure_ends(stream_);
         if (tracking_)
             require_continues(source_, position_, bytes, n);
     }

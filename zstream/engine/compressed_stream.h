@@ -92,7 +92,9 @@ inline bool cs_failed(const CompressedStream *stream)
 // Delivers up to count uncompressed bytes into destination: the count delivered
 // (0 at the end of the data), -1 once failed, Z_STREAM_ERROR for a null or writing stream.
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count);
-// Non-zero once the read channel has run dry; 0 for a null or writing stream.
+// Non-zero once every later read answers nothing: the input has run dry and
+// inflate holds nothing more, or the stream failed or was cut short (its status is
+// negative); 0 for a null or writing stream. A seek that moves the input clears it.
 int32_t cs_eof(CompressedStream *stream);
 // Back to the first byte, failure forgotten: 0 or the seek channel's answer; -1 for
 // a null or writing stream.

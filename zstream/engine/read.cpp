@@ -2,7 +2,8 @@
 // rewinding, and seeking by reading forward.
 //
 // A reading stream is in one of these states (status, passThrough); inputEnded
-// says apart from them that the read channel has run dry (cs_eof).
+// says apart from them that the read channel has run dry. cs_eof is true in
+// ended, cut short and failed, and while passing once the input has run dry.
 //
 //   state          status                  cs_read            cs_move
 //   inflating      Z_OK                    inflates           forward reads, backward rewinds
@@ -10,6 +11,7 @@
 //                                                             through from the start
 //   ended          Z_STREAM_END            answers 0          as inflating
 //   cut short      Z_BUF_ERROR             asks inflate again as inflating
+//   out of memory  Z_MEM_ERROR             asks inflate again as inflating
 //   failed         Z_DATA_ERROR, Z_ERRNO   answers -1         refused
 //
 // Open and each end of a member reach inflating, passing, ended or failed through
@@ -120,11 +122,15 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
     return cs_delivered(stream, count - z.avail_out);
 }
 
+// Inflated input has ended once inflate has nothing left to give either; a stream
+// that failed or was cut short has ended too, so a loop on EOF stops there.
 int32_t cs_eof(CompressedStream *stream)
 {
     if (stream == nullptr || stream->mode != 'r')
         return 0;
-    return stream->inputEnded;
+    if (stream->status < 0)
+        return 1;
+    return stream->inputEnded && (stream->passThrough || stream->status == Z_STREAM_END);
 }
 
 int32_t cs_rewind(CompressedStream *stream)
