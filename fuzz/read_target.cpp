@@ -148,16 +148,14 @@ private:
         }
         if (!tracking_)
             return;
+        // The reader cannot seek: a seek it would need is refused, and nothing is lost.
+        if (target < 0 || (passThrough_ && target != static_cast<int64_t>(position_)) ||
+            target < static_cast<int64_t>(position_)) {
+            require(error == -1, "a seek the reader cannot make succeeded");
+            return;
+        }
         if (passThrough_) {
-            tracking_ = false; // the reader cannot seek, and the look-ahead is dropped
-            return;
-        }
-        if (target < 0) {
-            require(error == -1, "a seek before the start succeeded");
-            return;
-        }
-        if (target < static_cast<int64_t>(position_)) {
-            tracking_ = false; // rewound over a reader that stays where it is
+            require(error == 0 || fault_triggered(), "a seek to the position failed");
             return;
         }
         if (source_.intact && !fault_triggered() && !endsEarly_ &&
@@ -174,10 +172,6 @@ private:
         int32_t p = stream_.get<int32_t>("Position");
         if (!open_) {
             require(p == 0, "Position of a closed stream");
-            return;
-        }
-        if (passThrough_) {
-            tracking_ = false; // telling drops the look-ahead of a reader that cannot seek
             return;
         }
         if (tracking_ && p != -1)
