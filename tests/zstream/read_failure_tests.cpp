@@ -20,7 +20,8 @@ constexpr int32_t kCut = -5;
 constexpr const char *kEOF = "EOF() as Boolean";
 constexpr const char *kReadBlock = "ReadBlock() as Integer";
 constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
-constexpr const char *kZStreamFromReader = "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)";
+constexpr const char *kZStreamFromReader =
+    "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)";
 
 // A loop that has not ended after this many rounds never will.
 constexpr int kMaxRounds = 2000;
@@ -30,7 +31,7 @@ const std::string kData = sample_text(40000) + sample_random(20000); // several 
 // Where the compressed input comes from, and how a reader object answers.
 struct Input {
     std::string bytes;
-    bool folder = false;            // the FolderItem is a folder (file input only)
+    bool folder = false;             // the FolderItem is a folder (file input only)
     std::vector<int32_t> blockSizes; // reader object: the sizes it answers
     int failAtCall = 0;              // reader object: this Read fails with LastError 5
 };
@@ -59,6 +60,29 @@ Input failing_reader(std::string bytes, int failAtCall, std::vector<int32_t> blo
 
 enum class Source { File, ReaderObject };
 const char *source_name(Source s) { return s == Source::File ? "File" : "ReaderObject"; }
+
+// The sources a table row can be read from.
+std::vector<Source> sources(bool overFile, bool overReader)
+{
+    std::vector<Source> out;
+    if (overFile)
+        out.push_back(Source::File);
+    if (overReader)
+        out.push_back(Source::ReaderObject);
+    return out;
+}
+
+// Windows cannot open a folder as a file: that open fails, with LastError 1.
+bool folder_cannot_open(const Input &input)
+{
+#ifdef _WIN32
+    return input.folder;
+#else
+    (void)input;
+    return false;
+#endif
+}
+constexpr const char *kFolderOnWindows = "Windows cannot open a folder as a file (LastError 1)";
 
 // The folder an input lives in, and the object it is read from.
 class InputFixture {
@@ -90,9 +114,9 @@ public:
     Object zstream_reader(Host &host, const Object &buffer = Object()) const
     {
         if (buffer.is_nil())
-            return source_ == Source::File ? host.create("ZStreamReader", "Constructor(src as FolderItem)", item_)
-                                           : host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)",
-                                                         reader_);
+            return source_ == Source::File
+                       ? host.create("ZStreamReader", "Constructor(src as FolderItem)", item_)
+                       : host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader_);
         return source_ == Source::File
                    ? host.create("ZStreamReader", "Constructor(src as FolderItem,buffer as MemoryBlock)", item_, buffer)
                    : host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)",
@@ -122,9 +146,9 @@ const char *way_name(Way w)
 }
 
 struct Ending {
-    std::string data;      // every byte delivered
-    bool ended = false;    // EOF turned true within kMaxRounds
-    int32_t lastError = 0; // after the loop
+    std::string data;               // every byte delivered
+    bool ended = false;             // EOF turned true within kMaxRounds
+    int32_t lastError = 0;          // after the loop
     int32_t lastErrorAfterMore = 0; // after one more round past EOF
     bool eof = false;
 };
@@ -233,23 +257,14 @@ std::vector<FailureKind> failure_kinds()
         {"ChannelFailsAtFirstRead", failing_reader(member, 1), kChannelFailed, "", Delivers::Whole, false, true},
         {"ChannelFailsInHeader", failing_reader(member, 2, {5}), kChannelFailed, "", Delivers::Whole, false, true},
         {"ChannelFailsInData", failing_reader(member, 3), kChannelFailed, kData, Delivers::Prefix, false, true},
-        {"ChannelFailsInTrailer",
-         failing_reader(small, 2, {smallSize - 3}),
-         kChannelFailed,
-         text,
-         Delivers::Whole,
-         false,
+        {"ChannelFailsInTrailer", failing_reader(small, 2, {smallSize - 3}), kChannelFailed, text, Delivers::Whole,
+         false, true},
+        {"ChannelFailsAfterMember", failing_reader(small, 2, {smallSize}), kChannelFailed, text, Delivers::Whole, false,
          true},
-        {"ChannelFailsAfterMember",
-         failing_reader(small, 2, {smallSize}),
-         kChannelFailed,
-         text,
-         Delivers::Whole,
-         false,
+        {"PassedThroughOneByteThenChannelFails", failing_reader("x", 2), kChannelFailed, "x", Delivers::Whole, false,
          true},
-        {"PassedThroughOneByteThenChannelFails", failing_reader("x", 2), kChannelFailed, "x", Delivers::Whole, false, true},
-        {"PassedThrough5000BytesThenChannelFails", failing_reader(text, 2), kChannelFailed, text, Delivers::Whole, false,
-         true},
+        {"PassedThrough5000BytesThenChannelFails", failing_reader(text, 2), kChannelFailed, text, Delivers::Whole,
+         false, true},
     };
 }
 
@@ -269,10 +284,9 @@ std::vector<FailureCase> failure_cases()
 {
     std::vector<FailureCase> out;
     for (size_t k = 0; k < kinds().size(); ++k)
-        for (Source source : {Source::File, Source::ReaderObject})
-            if (source == Source::File ? kinds()[k].overFile : kinds()[k].overReader)
-                for (Way way : {Way::ZStreamRead, Way::ReaderRead, Way::ReaderReadBlock, Way::BoundBlock})
-                    out.push_back({k, source, way});
+        for (Source source : sources(kinds()[k].overFile, kinds()[k].overReader))
+            for (Way way : {Way::ZStreamRead, Way::ReaderRead, Way::ReaderReadBlock, Way::BoundBlock})
+                out.push_back({k, source, way});
     return out;
 }
 
@@ -283,10 +297,8 @@ class EveryFailureEndsTheLoop : public ZStreamTest, public ::testing::WithParamI
 TEST_P(EveryFailureEndsTheLoop, WithEofTrueAndItsCodeKept)
 {
     const FailureKind &kind = kinds()[GetParam().kind];
-#ifdef _WIN32
-    if (kind.input.folder)
-        GTEST_SKIP() << "Windows cannot open a folder as a file: that open fails (LastError 1)";
-#endif
+    if (folder_cannot_open(kind.input))
+        GTEST_SKIP() << kFolderOnWindows;
     InputFixture input(host, GetParam().source, kind.input);
     ReadLoop loop(host, input, GetParam().way);
     const Ending end = loop.run();
@@ -309,8 +321,8 @@ TEST_P(EveryFailureEndsTheLoop, WithEofTrueAndItsCodeKept)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryFailureEndsTheLoop, ::testing::ValuesIn(failure_cases()),
                          [](const ::testing::TestParamInfo<FailureCase> &info) {
-                             return std::string(kinds()[info.param.kind].name) + "_" +
-                                    source_name(info.param.source) + "_" + way_name(info.param.way);
+                             return std::string(kinds()[info.param.kind].name) + "_" + source_name(info.param.source) +
+                                    "_" + way_name(info.param.way);
                          });
 
 // ---- Item: the open step's verdict shows at once ------------------------------
@@ -343,13 +355,10 @@ std::vector<OpenCase> open_cases()
         {"ChannelFailsAtFirstRead", failing_reader(member, 1), kChannelFailed, true, false, true},
     };
     for (int32_t n = 1; n <= 9; ++n) {
-        out.push_back({"FirstHeaderCutAfter" + std::to_string(n), input_of(member.substr(0, n)), kCorrupt, true, true, true});
-        out.push_back({"ChannelFailsAfterHeaderByte" + std::to_string(n),
-                       failing_reader(member, 2, {n}),
-                       kChannelFailed,
-                       true,
-                       false,
-                       true});
+        out.push_back(
+            {"FirstHeaderCutAfter" + std::to_string(n), input_of(member.substr(0, n)), kCorrupt, true, true, true});
+        out.push_back({"ChannelFailsAfterHeaderByte" + std::to_string(n), failing_reader(member, 2, {n}),
+                       kChannelFailed, true, false, true});
     }
     return out;
 }
@@ -370,10 +379,9 @@ std::vector<OpenParam> open_params()
 {
     std::vector<OpenParam> out;
     for (size_t r = 0; r < opens().size(); ++r)
-        for (Source source : {Source::File, Source::ReaderObject})
-            if (source == Source::File ? opens()[r].overFile : opens()[r].overReader)
-                for (bool zstream : {true, false})
-                    out.push_back({r, source, zstream});
+        for (Source source : sources(opens()[r].overFile, opens()[r].overReader))
+            for (bool zstream : {true, false})
+                out.push_back({r, source, zstream});
     return out;
 }
 
@@ -384,10 +392,8 @@ class OpenStepVerdict : public ZStreamTest, public ::testing::WithParamInterface
 TEST_P(OpenStepVerdict, ShowsRightAfterTheConstructor)
 {
     const OpenCase &c = opens()[GetParam().row];
-#ifdef _WIN32
-    if (c.input.folder)
-        GTEST_SKIP() << "Windows cannot open a folder as a file: that open fails (LastError 1)";
-#endif
+    if (folder_cannot_open(c.input))
+        GTEST_SKIP() << kFolderOnWindows;
     InputFixture input(host, GetParam().source, c.input);
     Object stream = GetParam().zstream ? input.zstream(host) : input.zstream_reader(host);
     EXPECT_EQ(stream.call<int32_t>(kLastError), c.code);
@@ -492,13 +498,12 @@ TEST_P(SeekBackAfterTheEnd, ReadsEverythingAgain)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, SeekBackAfterTheEnd,
-                         ::testing::Values(RereadCase{"PassedThrough", sample_text(5000), sample_text(5000), 0},
-                                           RereadCase{"Gzip", gzip_member(kData), kData, 0},
-                                           RereadCase{"CutGzip",
-                                                      gzip_member(kData).substr(0, gzip_member(kData).size() / 2),
-                                                      "", kCut}),
-                         [](const ::testing::TestParamInfo<RereadCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SeekBackAfterTheEnd,
+    ::testing::Values(RereadCase{"PassedThrough", sample_text(5000), sample_text(5000), 0},
+                      RereadCase{"Gzip", gzip_member(kData), kData, 0},
+                      RereadCase{"CutGzip", gzip_member(kData).substr(0, gzip_member(kData).size() / 2), "", kCut}),
+    [](const ::testing::TestParamInfo<RereadCase> &info) { return info.param.name; });
 
 // After a data error a seek stays refused and EOF stays true.
 TEST_F(ZStreamTest, AfterADataErrorASeekIsRefusedAndTheEndStays)

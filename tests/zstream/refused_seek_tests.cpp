@@ -147,11 +147,12 @@ Expected expected(const RefusedSeekCase &c)
 Object open_stream(Host &host, Class cls, const Object &item, const Object &reader)
 {
     if (!reader.is_nil())
-        return cls == Class::ZStream ? host.create("ZStream",
-                                                   "Constructor(write as Boolean,writer as IStreamWriter,reader as "
-                                                   "IStreamReader)",
-                                                   false, kNilObject, reader)
-                                     : host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader);
+        return cls == Class::ZStream
+                   ? host.create("ZStream",
+                                 "Constructor(write as Boolean,writer as IStreamWriter,reader as "
+                                 "IStreamReader)",
+                                 false, kNilObject, reader)
+                   : host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader);
     return cls == Class::ZStream ? host.create("ZStream", kOverFile, item, false)
                                  : host.create("ZStreamReader", "Constructor(src as FolderItem)", item);
 }
