@@ -81,7 +81,7 @@ private:
             blocks_ = false;
             break;
         }
-        open_ = last_error() == 0;
+        open_ = opened(stream_);
         require(open_ != missing, missing ? "a stream opened a missing file" : "the open of a file failed");
         passThrough_ = !source_.bytes.empty() && static_cast<unsigned char>(source_.bytes[0]) != 0x1f;
     }
@@ -90,9 +90,11 @@ private:
 
     size_t end() const { return source_.expected.size(); }
 
-    // Delivered bytes must continue the expected data at the model's position.
+    // Delivered bytes must continue the expected data at the model's position; the
+    // read that delivered them ran.
     void delivered(const unsigned char *bytes, int32_t n)
     {
+        require_failure_ends(stream_);
         if (tracking_)
             require_continues(source_, position_, bytes, n);
     }

@@ -65,6 +65,20 @@ void require_continues(const Source &source, uint64_t &position, const unsigned 
     position += count;
 }
 
+void require_failure_ends(const plughost::Object &stream)
+{
+    require(stream.call<int32_t>("LastError() as Integer") >= 0 || stream.call<bool>("EOF() as Boolean"),
+            "a failed stream has not ended");
+}
+
+bool opened(const plughost::Object &stream)
+{
+    if (stream.call<int32_t>("LastError() as Integer") == 1)
+        return false;
+    require_failure_ends(stream);
+    return true;
+}
+
 void eof_step(const plughost::Object &stream, bool open)
 {
     const bool eof = stream.call<bool>("EOF() as Boolean");

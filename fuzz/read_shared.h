@@ -29,6 +29,13 @@ void require_continues(const Source &source, uint64_t &position, const unsigned 
 // damaged or cut short.
 Source make_source(FuzzInput &in);
 
+// Whether the open step left an open stream: it fails with 1 alone. A negative
+// code is a failure its header check met; that stream has ended at once.
+bool opened(const plughost::Object &stream);
+
+// After a read that ran, a failure in LastError means EOF: a loop on EOF ends.
+void require_failure_ends(const plughost::Object &stream);
+
 // EOF, which a stream that is not open answers false.
 void eof_step(const plughost::Object &stream, bool open);
 

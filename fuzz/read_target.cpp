@@ -72,7 +72,7 @@ private:
                                     "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
                                     false, kNilObject, reader_);
         }
-        open_ = last_error() == 0;
+        open_ = opened(stream_);
         require(open_ || r.hideRead || r.hideLastError, "the open failed over a complete reader");
         // Input not gzip is positioned by its reader, which cannot seek.
         passThrough_ = source_.bytes.size() >= 1 && static_cast<unsigned char>(source_.bytes[0]) != 0x1f;
@@ -87,9 +87,11 @@ private:
         return (r.failAtCall != 0 && calls >= r.failAtCall) || (r.oversizeAtCall != 0 && calls >= r.oversizeAtCall);
     }
 
-    // Delivered bytes must continue the expected data at the model's position.
+    // Delivered bytes must continue the expected data at the model's position; the
+    // read that delivered them ran.
     void delivered(const unsigned char *bytes, int32_t n)
     {
+        require_failure_ends(stream_);
         if (tracking_)
             require_continues(source_, position_, bytes, n);
     }
@@ -146,16 +148,14 @@ private:
         }
         if (!tracking_)
             return;
+        // The reader cannot seek: a seek it would need is refused, and nothing is lost.
+        if (target < 0 || (passThrough_ && target != static_cast<int64_t>(position_)) ||
+            target < static_cast<int64_t>(position_)) {
+            require(error == -1, "a seek the reader cannot make succeeded");
+            return;
+        }
         if (passThrough_) {
-            tracking_ = false; // the reader cannot seek, and the look-ahead is dropped
-            return;
-        }
-        if (target < 0) {
-            require(error == -1, "a seek before the start succeeded");
-            return;
-        }
-        if (target < static_cast<int64_t>(position_)) {
-            tracking_ = false; // rewound over a reader that stays where it is
+            require(error == 0 || fault_triggered(), "a seek to the position failed");
             return;
         }
         if (source_.intact && !fault_triggered() && !endsEarly_ &&
@@ -172,10 +172,6 @@ private:
         int32_t p = stream_.get<int32_t>("Position");
         if (!open_) {
             require(p == 0, "Position of a closed stream");
-            return;
-        }
-        if (passThrough_) {
-            tracking_ = false; // telling drops the look-ahead of a reader that cannot seek
             return;
         }
         if (tracking_ && p != -1)

@@ -117,23 +117,26 @@ inline bool cs_failed(const CompressedStream *stream)
 // Delivers up to count uncompressed bytes into destination: the count delivered
 // (0 at the end of the data), -1 once failed, Z_STREAM_ERROR for a null or writing stream.
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count);
-// Non-zero once the read channel has run dry; 0 for a null or writing stream.
+// Non-zero once every later read answers nothing: the input has run dry and
+// inflate holds nothing more, or the stream failed or was cut short (its status is
+// negative); 0 for a null or writing stream. A seek that moves the input clears it.
 int32_t cs_eof(CompressedStream *stream);
-// Back to the first byte, failure forgotten: 0 or the seek channel's answer; -1 for
-// a null or writing stream.
+// Back to the first byte, failure forgotten: 0, or the seek channel's negative
+// answer, when nothing changes; -1 for a null or writing stream.
 int32_t cs_rewind(CompressedStream *stream);
 
 // Both directions. whence: SEEK_SET (offset is the target) or SEEK_CUR (the target
 // is the position plus offset); a target below the position is backward, which a
-// reading stream does by rewinding over a file and refuses over a reader object,
-// and a writing stream refuses. Moving forward reads (reading) or writes zeros
-// (writing). cs_move answers 0 when the stream got to the target, -1 when the seek
-// was refused or failed.
+// reading stream does by rewinding over a file and refuses, changing nothing,
+// over a reader object or a pipe, and a writing stream refuses. Moving forward
+// reads (reading) or writes zeros (writing). cs_move answers 0 when the stream
+// got to the target, -1 when the seek was refused or failed.
 int32_t cs_move(CompressedStream *stream, int32_t offset, int32_t whence);
 // cs_move, then the new position as cs_tell shows it, or -1 when it failed.
 int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence);
-// The position in 32 bits, or -1 once failed. A writing stream shows it modulo 2^32
-// as a signed figure; a reading stream shows -1 while that remainder is 2^31 or more.
+// The position in 32 bits, or -1 once failed; moves nothing. A writing stream
+// shows it modulo 2^32 as a signed figure; a reading stream shows -1 while that
+// remainder is 2^31 or more.
 int32_t cs_tell(CompressedStream *stream);
 
 // Writing.
