@@ -80,6 +80,9 @@ enum OptionId {
     kVersion,
     kFast,
     kBest,
+    kSynchronous,
+    kLicense,
+    kRsyncable,
     kLevel0,
 };
 
@@ -106,6 +109,9 @@ std::vector<OptionRow> option_specs()
         {kVersion, 'V', "version", false},
         {kFast, '\0', "fast", false},
         {kBest, '\0', "best", false},
+        {kSynchronous, '\0', "synchronous", false},
+        {kLicense, 'L', "license", false},
+        {kRsyncable, '\0', "rsyncable", false},
     };
     for (int level = 0; level <= 9; ++level)
         rows.push_back({kLevel0 + level, static_cast<char>('0' + level), nullptr, false});
@@ -121,9 +127,13 @@ struct Settings {
     bool test = false;
     bool raw = false;
     bool quiet = false;
+    bool synchronous = false;
     int verbose = 0;
     std::string suffix = ".gz";
 };
+
+// As gzip: a longer -S is refused.
+constexpr size_t kLongestSuffix = 30;
 
 // Reads the options into `s`; 0, or the exit status after a message (-1: help or
 // version printed, status 0).
@@ -154,6 +164,9 @@ int read_options(const CommandLine &line, Settings &s)
             printf(kHelp, verb(), verb() == std::string("gzip") ? "Compresses" : "Decompresses");
             return -1;
         case kVersion: print_version(); return -1;
+        case kLicense: print_license(); return -1;
+        case kSynchronous: s.synchronous = true; break;
+        case kRsyncable: say("--rsyncable is not available: zlib has no rsyncable mode"); return 1;
         case kName: say("-N is not available: the stream classes store no name or time in the header"); return 1;
         case kFast:
         case kBest:
@@ -170,8 +183,8 @@ int read_options(const CommandLine &line, Settings &s)
     }
     if (s.test || s.list)
         s.decompress = true;
-    if (s.suffix.empty())
-        return usage_error("invalid suffix ''", 1);
+    if (s.suffix.empty() || s.suffix.size() > kLongestSuffix)
+        return usage_error("invalid suffix '" + s.suffix + "'", 1);
     if (s.raw && s.decompress)
         return usage_error("--raw only compresses", 1);
     set_quiet(s.quiet);
@@ -233,13 +246,10 @@ std::string decompressed_name(const std::string &name, const std::string &suffix
     return folded == ".tgz" || folded == ".taz" ? stem + ".tar" : stem;
 }
 
-// gzip's ratio: a sign, then per mille as "dd.d%", truncated.
+// gzip's ratio: a percentage rounded to one decimal, its sign next to the digits.
 void print_ratio(FILE *to, int64_t saved, uint64_t of)
 {
-    int64_t permille = of == 0 ? 0 : saved * 1000 / static_cast<int64_t>(of);
-    fputc(permille < 0 ? '-' : ' ', to);
-    permille = permille < 0 ? -permille : permille;
-    fprintf(to, "%2" PRId64 ".%1" PRId64 "%%", permille / 10, permille % 10);
+    fprintf(to, "%5.1f%%", of == 0 ? 0.0 : 100.0 * static_cast<double>(saved) / static_cast<double>(of));
 }
 
 int64_t saved_by(const Transfer &t, bool decompress, bool raw)
@@ -292,6 +302,7 @@ bool check_magic(Run &run, const InputFile &input, std::string &taken)
         return true;
     if (ferror(input.stream())) {
         error(run, input.name(), system_reason(errno));
+        run.stop = true;
         return false;
     }
     if (run.s.force && run.s.toStdout && !run.s.test && !run.s.list)
@@ -345,19 +356,24 @@ void process_input(Run &run, const InputFile &input, const std::string &outName,
         FILE *out = run.s.test || run.s.list ? nullptr : stdout;
         if (!transfer(run, input, std::move(taken), out, "stdout", t)) {
             run.error = true;
-            run.stop = out != nullptr && ferror(out);
+            run.stop = t.inputFailed || (out != nullptr && ferror(out));
             return;
         }
     } else {
         if (!may_write(run, input, outName))
             return;
         OutputFile file;
+        if (run.s.synchronous)
+            file.sync_on_commit();
         if (!file.create(outName) || !transfer(run, input, std::move(taken), file.stream(), outName, t) ||
             !file.commit(&input.info())) {
             run.error = true;
+            run.stop = t.inputFailed;
             return;
         }
     }
+    if (!run.s.decompress && input.info().regular && t.in != input.info().size)
+        report(input.name(), "file size changed while zipping");
     if (run.s.list)
         list(run, t, listName);
     else if (run.s.verbose)
@@ -380,8 +396,9 @@ void process_file(Run &run, const std::string &name)
             return;
         }
         outName = name + (s.raw ? ".deflate" : s.suffix);
-    } else if (s.decompress && (named || s.list)) {
-        if (suffix.empty() && named) {
+    } else if (s.decompress && (named || s.list || s.test)) {
+        // -t and -l read any file named, but under -r only those with a suffix, as -d.
+        if (suffix.empty() && (named || s.recursive)) {
             if (speak)
                 warning(run, name, "unknown suffix -- ignored");
             return;
@@ -458,8 +475,20 @@ void process_operand(Run &run, const std::string &operand)
             warning(run, name, "is a directory -- ignored");
         return;
     }
-    if (!info.regular && !run.s.toStdout) {
+    if (!info.regular && writesFile) {
         warning(run, name, "is not a directory or a regular file - ignored");
+        return;
+    }
+    if (writesFile && (info.special & 04000)) {
+        warning(run, name, "is set-user-ID on execution - ignored");
+        return;
+    }
+    if (writesFile && (info.special & 02000)) {
+        warning(run, name, "is set-group-ID on execution - ignored");
+        return;
+    }
+    if (writesFile && !run.s.force && (info.special & 01000)) {
+        warning(run, name, "has the sticky bit set - file ignored");
         return;
     }
     if (writesFile && !run.s.force && info.links > 1) {
