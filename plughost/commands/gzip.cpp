@@ -37,10 +37,12 @@ const char kHelp[] =
     "                     read from or write compressed data to a terminal\n"
     "  -k, --keep         keep the input files (always the case)\n"
     "  -l, --list         list compressed size, uncompressed size, ratio and name\n"
+    "  -L, --license      the license\n"
     "  -n, --no-name      store no name or time (always the case)\n"
     "  -q, --quiet        no warnings\n"
     "  -r, --recursive    work through folders\n"
-    "  -S, --suffix=SUF   use SUF instead of .gz\n"
+    "  -S, --suffix=SUF   use SUF instead of .gz (at most 30 characters)\n"
+    "      --synchronous  wait until each output file and its name are on the disk\n"
     "  -t, --test         check the compressed files\n"
     "  -v, --verbose      a line for each file\n"
     "  -6                 the compression level, the only one the classes offer\n"
@@ -56,10 +58,16 @@ const char kHelp[] =
     "output never replaces its own input. When decompressing, bytes after the last\n"
     "member (zero padding included) are written out as data and the trailer's length\n"
     "and a header CRC are not checked (the data's CRC is); -l reads each file through\n"
-    "and counts an 18-byte header and trailer in its ratio; -l -v adds no columns.\n"
+    "and counts an 18-byte header and trailer in its ratio; -l -v adds no columns;\n"
+    "-v's ratio is of the command's own output, a few bytes larger than gzip's.\n"
+    "--rsyncable is refused (zlib has no such mode). A name whose output name would\n"
+    "be too long fails with \"File name too long\" where gzip shortens it; a run\n"
+    "killed by SIGKILL leaves its hidden temporary (.plughost-...) beside the output.\n"
     "\n"
     "Exit status: 0 when all went well, 1 when any file had an error, else 2 when any\n"
-    "had a warning (an existing output, a folder without -r, an unknown suffix).\n";
+    "had a warning (an existing output, a folder without -r, an unknown suffix). A\n"
+    "read that fails stops the run: no trailer follows what was written, so the\n"
+    "output reads as cut.\n";
 
 enum OptionId {
     kStdout,

@@ -47,7 +47,8 @@ const char kHelp[] =
     "new file and a rename (keeping its permission bits, owner and group; through a\n"
     "symbolic link the file it leads to is replaced and the link kept), or written in\n"
     "place when its folder takes no new file; a line longer than 2 GiB is refused (a\n"
-    "host string's length is 32-bit). Exit status: 0, or 2 on any error.\n";
+    "host string's length is 32-bit); a run killed by SIGKILL leaves its hidden\n"
+    "temporary (.plughost-...) beside FILE. Exit status: 0, or 2 on any error.\n";
 
 constexpr int kFailed = 2;
 

@@ -54,13 +54,14 @@ struct Row {
     const char *message; // standard error in full; nil: not compared
     std::function<void(const Folder &, const Result &)> check = nullptr;
     int needs = kNothing;
-    const char *input = "";     // standard input: a name in the folder
-    const char *output = "";    // standard output: a path (/dev/full); empty: captured
-    const char *holdFifo = "";  // a FIFO of the folder, held open for reading during the run
-    uint64_t failReadAfter = 0; // with kReadFault: the bytes read(2) gives before EIO
+    const char *input = "";        // standard input: a name in the folder
+    const char *output = "";       // standard output: a path (/dev/full); empty: captured
+    const char *holdFifo = "";     // a FIFO of the folder, held open for reading during the run
+    uint64_t failReadAfter = 0;    // with kReadFault: the bytes read(2) gives before EIO
     const char *failReadPath = ""; // with kReadFault: the file whose reads fail; empty: standard input
     bool peer = true;              // the peer runs the row too and ends with the same status
     std::string piped = {};        // standard input through a pipe holding these bytes instead
+    bool closedStdin = false;      // standard input closed instead
 };
 
 void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
@@ -153,6 +154,7 @@ Launch launch_of(const Row &row, const Folder &folder)
     if (*row.input)
         launch.input = folder.path(row.input);
     launch.output = row.output;
+    launch.closedStdin = row.closedStdin;
 #if defined(KP_READ_FAULT)
     if (row.needs & kReadFault) {
         const char *asan = getenv("ASAN_OPTIONS");
@@ -353,6 +355,19 @@ TEST_P(SortOutput, WritesIntoWhatIsNotAFileAndRefusesAsSort) { run_table_row(Get
 
 INSTANTIATE_TEST_SUITE_P(Cases, SortOutput, ::testing::ValuesIn(kSortOutput), row_name);
 
+Row closed_stdin_row()
+{
+    Row row{"gzip of a closed standard input writes nothing",
+            nullptr,
+            {"gzip"},
+            1,
+            "plughost gzip: stdin: Bad file descriptor\n",
+            [](const Folder &, const Result &r) { EXPECT_EQ(r.outcome.out.size(), 0u); }};
+    row.needs = kPosix;
+    row.closedStdin = true;
+    return row;
+}
+
 // A read that fails stops the run: the output written so far stays, cut, with no trailer.
 const Row kFailedInput[] = {
     {"gzip of standard input failing midway",
@@ -449,6 +464,7 @@ const Row kFailedInput[] = {
      [](const Folder &, const Result &r) { EXPECT_EQ(r.outcome.out.size(), 0u); },
      kPosix,
      "d"},
+    closed_stdin_row(),
 };
 
 class FailedInput : public ::testing::TestWithParam<Row> {};
@@ -525,7 +541,9 @@ const Row kGzipHabits[] = {
      {"gunzip", "-rl", "d"},
      0,
      "",
-     [](const Folder &, const Result &r) { EXPECT_EQ(std::count(r.outcome.out.begin(), r.outcome.out.end(), '\n'), 2); }},
+     [](const Folder &, const Result &r) {
+         EXPECT_EQ(std::count(r.outcome.out.begin(), r.outcome.out.end(), '\n'), 2);
+     }},
     {"-rc still reads every file",
      compressed_pair,
      {"gunzip", "-rc", "d"},
@@ -571,8 +589,13 @@ const Row kGzipHabits[] = {
      "",
      [](const Folder &f, const Result &) { made(f, "st.gz", true); },
      kPosix},
-    {"a set-user-ID input to standard output", special_file("su", 04755, kLines), {"gzip", "-c", "su"}, 0, "",
-     nullptr, kPosix},
+    {"a set-user-ID input to standard output",
+     special_file("su", 04755, kLines),
+     {"gzip", "-c", "su"},
+     0,
+     "",
+     nullptr,
+     kPosix},
     {"-v ratio with its sign next to the digits",
      special_file("x", 0644, "hi\n"),
      {"gzip", "-v", "x"},
@@ -586,8 +609,9 @@ const Row kGzipHabits[] = {
      0,
      "",
      [](const Folder &, const Result &r) {
-         EXPECT_EQ(r.outcome.out, "         compressed        uncompressed  ratio uncompressed_name\n"
-                                  "                 23                   3 -66.7% x\n");
+         EXPECT_EQ(r.outcome.out,
+                   "         compressed        uncompressed  ratio uncompressed_name\n"
+                   "                 23                   3 -66.7% x\n");
      }},
     {"a suffix of 30 characters", special_file("x", 0644, kLines), {"gzip", "-S", std::string(30, 's'), "x"}, 0, ""},
     {"a suffix of 31 characters",
@@ -613,9 +637,12 @@ const Row kGzipHabits[] = {
          EXPECT_TRUE(gunzip_members(f.read("x.gz"), &data));
          EXPECT_EQ(data, kLines);
      }},
-    {"-L", nullptr, {"gzip", "-L"}, 0, "", [](const Folder &, const Result &r) {
-         EXPECT_EQ(r.outcome.out.rfind("plughost gzip ", 0), 0u) << r.outcome.out;
-     }},
+    {"-L",
+     nullptr,
+     {"gzip", "-L"},
+     0,
+     "",
+     [](const Folder &, const Result &r) { EXPECT_EQ(r.outcome.out.rfind("plughost gzip ", 0), 0u) << r.outcome.out; }},
     {"--l is ambiguous",
      nullptr,
      {"gzip", "--l"},

@@ -199,6 +199,8 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (launch.closedStdin)
+        close(0);
     for (const auto &[name, value] : launch.environment)
         setenv(name.c_str(), value.c_str(), 1);
     if (launch.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(launch.user)) != 0 ||
