@@ -195,7 +195,8 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
                        : open_or_die(launch.input.empty() ? "/dev/null" : launch.input, O_RDONLY);
     const int out = launch.stdoutDescriptor >= 0 ? launch.stdoutDescriptor
                                                  : open_or_die(s.outFile, O_WRONLY | O_CREAT | O_TRUNC);
-    const int err = open_or_die(s.errFile, O_WRONLY | O_CREAT | O_TRUNC);
+    const int err = launch.stderrDescriptor >= 0 ? launch.stderrDescriptor
+                                                 : open_or_die(s.errFile, O_WRONLY | O_CREAT | O_TRUNC);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
