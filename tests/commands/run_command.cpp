@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -38,21 +37,7 @@ std::vector<std::string> runner()
 }
 #endif
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string capture_file(const char *what)
-{
-    static int serial = 0;
-    return (fs::temp_directory_path() /
-            ("kp-run-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + "-" + what))
-        .string();
-}
+std::string capture_file(const char *what) { return temporary_name("run", what); }
 
 std::vector<std::string> plughost_words(const Launch &launch)
 {
@@ -142,11 +127,11 @@ Outcome run_words(const std::vector<std::string> &words, const Launch &launch)
         CloseHandle(pi.hThread);
     }
     if (launch.output.empty()) {
-        outcome.out = slurp(outFile);
+        outcome.out = read_file(outFile);
         fs::remove(outFile);
     }
     // Standard error is a text stream on Windows; the tests compare lines.
-    for (char c : slurp(errFile))
+    for (char c : read_file(errFile))
         if (c != '\r')
             outcome.err.push_back(c);
     fs::remove(errFile);
@@ -236,10 +221,10 @@ Outcome wait_for(Started &started)
             outcome.signal = WTERMSIG(status);
     }
     if (started.captured) {
-        outcome.out = slurp(started.outFile);
+        outcome.out = read_file(started.outFile);
         fs::remove(started.outFile);
     }
-    outcome.err = slurp(started.errFile);
+    outcome.err = read_file(started.errFile);
     fs::remove(started.errFile);
     return outcome;
 }
