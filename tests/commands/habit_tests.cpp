@@ -220,8 +220,13 @@ void run_table_row(const Row &row)
         GTEST_SKIP() << reason;
     const Result ours = run_row(row, "");
     EXPECT_EQ(ours.outcome.status, row.status) << ours.outcome.err;
+    std::string err = ours.outcome.err;
+#if defined(_WIN32)
+    // A folder's entries are named with Windows' separator there.
+    std::replace(err.begin(), err.end(), '\\', '/');
+#endif
     if (row.message != nullptr) {
-        EXPECT_EQ(ours.outcome.err, row.message);
+        EXPECT_EQ(err, row.message);
     }
     const std::string peer = row.args[0] == "sort" ? "sort" : "gzip";
     if (!row.peer || row.args[0] == "describe" || row.args[0][0] == '-' || !have_program(peer))
