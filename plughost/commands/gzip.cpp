@@ -506,6 +506,27 @@ std::string compressed_file(const Settings &s, const std::string &name)
     return name;
 }
 
+// As gzip, an output file is not made of an input with the set-user-ID or
+// set-group-ID bit, nor without -f of one with the sticky bit; true after a warning.
+bool special_bit_refused(Run &run, const std::string &name, const FileInfo &info)
+{
+    static const struct {
+        uint32_t bit;
+        bool forced; // -f makes it pass
+        const char *reason;
+    } kRefused[] = {
+        {04000, false, "is set-user-ID on execution - ignored"},
+        {02000, false, "is set-group-ID on execution - ignored"},
+        {01000, true, "has the sticky bit set - file ignored"},
+    };
+    for (const auto &r : kRefused)
+        if ((info.special & r.bit) && !(r.forced && run.s.force)) {
+            warning(run, name, r.reason);
+            return true;
+        }
+    return false;
+}
+
 void process_operand(Run &run, const std::string &operand)
 {
     if (run.stop)
@@ -540,18 +561,8 @@ void process_operand(Run &run, const std::string &operand)
         warning(run, name, "is not a directory or a regular file - ignored");
         return;
     }
-    if (writesFile && (info.special & 04000)) {
-        warning(run, name, "is set-user-ID on execution - ignored");
+    if (writesFile && special_bit_refused(run, name, info))
         return;
-    }
-    if (writesFile && (info.special & 02000)) {
-        warning(run, name, "is set-group-ID on execution - ignored");
-        return;
-    }
-    if (writesFile && !run.s.force && (info.special & 01000)) {
-        warning(run, name, "has the sticky bit set - file ignored");
-        return;
-    }
     if (writesFile && !run.s.force && info.links > 1) {
         const uint64_t others = info.links - 1;
         warning(run, name,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -18,8 +19,6 @@
 #include "common/output_file.h"
 #include "common/plugins.h"
 #include "host.h"
-
-#include <filesystem>
 
 using namespace command;
 
