@@ -232,6 +232,9 @@ void run_table_row(const Row &row)
     if (!row.peer || row.args[0] == "describe" || row.args[0][0] == '-' || !have_program(peer))
         return;
     const Result theirs = run_row(row, peer);
+    // A 32-bit flavour's read fault does not load into the machine's own peer.
+    if (theirs.outcome.err.find("cannot be preloaded") != std::string::npos)
+        return;
     EXPECT_EQ(ours.outcome.status, theirs.outcome.status)
         << "ours: " << ours.outcome.err << peer << "'s: " << theirs.outcome.err;
 }
