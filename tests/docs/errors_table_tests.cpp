@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "manual_fixture.h"
 #include "manual_text.h"
@@ -46,79 +47,151 @@ int32_t read_damaged(const std::function<void(std::string &)> &damage)
     return r.call<int32_t>(kLastError);
 }
 
-struct Row {
-    int32_t value;
-    const char *setBy; // the "Set by" cell of the manual's row
-    const char *cause;
+struct Cause {
+    const char *what;
     // The value the cause leaves in LastError, or nothing when it cannot be driven
-    // here (the reason is `cause`).
+    // here (the reason is in `what`).
     std::function<std::optional<int32_t>()> drive;
 };
 
-const Row kRows[] = {
-    {0, "every setting call", "a write that succeeds",
-     [] {
-         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)",
-                                  host().folder_item("errors_ok.gz"));
-         w.call(kWrite, host().string("data"));
-         return std::optional<int32_t>(w.call<int32_t>(kLastError));
-     }},
-    {1, "constructors", "a file that does not exist",
-     [] {
-         Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                  host().folder_item("errors_no_such_file.gz"));
-         return std::optional<int32_t>(r.call<int32_t>(kLastError));
-     }},
-    {1, "`Write`, `WriteBlock`", "Write on a ZStream opened for reading",
-     [] {
-         gzip_bytes("errors_read.gz");
-         Object z = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
-                                  host().folder_item("errors_read.gz"), false);
-         z.call(kWrite, host().string("data"));
-         return std::optional<int32_t>(z.call<int32_t>(kLastError));
-     }},
-    {-1, "`Seek`", "a backward seek on a writer",
-     [] {
-         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)",
-                                  host().folder_item("errors_seek.gz"));
-         w.call(kWrite, host().string("abcdef"));
-         w.call("Seek(offset as Integer,relative as Boolean)", 2, false);
-         return std::optional<int32_t>(w.call<int32_t>(kLastError));
-     }},
-    {-1, "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a reader channel whose Read fails",
-     [] {
-         Object channel = host().make<ScriptedReader>(gzip_bytes("errors_channel.gz"));
-         channel.as<ScriptedReader>()->blockSizes = {100};
-         channel.as<ScriptedReader>()->failAtCall = 3;
-         channel.as<ScriptedReader>()->failForever = true;
-         Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
-         r.call<String>(kRead, 100000);
-         return std::optional<int32_t>(r.call<int32_t>(kLastError));
-     }},
-    {-1, "`Flush`, `Close` (writing)", "a file that cannot take the output (/dev/full)",
-     [] {
+struct Row {
+    int32_t value;
+    const char *setBy; // the "Set by" cell of the manual's row
+    std::vector<Cause> causes;
+};
+
+constexpr const char *kWriterToFile = "Constructor(dst as FolderItem)";
+constexpr const char *kZStreamOverFile = "Constructor(f as FolderItem,write as Boolean)";
+
+// A writer over /dev/full after `calls` on it (the data waits in the writer until
+// it reaches the file); nothing where there is no such device.
+std::optional<int32_t> on_full_device(const std::function<void(const Object &)> &calls)
+{
 #if defined(__linux__)
-         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("/dev/full"));
-         w.call(kWrite, host().string(some_text()));
-         w.call("Close");
-         return std::optional<int32_t>(w.call<int32_t>(kLastError));
+    Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
+    w.call(kWrite, host().string("a line for the log\n"));
+    calls(w);
+    return w.call<int32_t>(kLastError);
 #else
-         return std::optional<int32_t>();
+    (void)calls;
+    return std::nullopt;
 #endif
-     }},
-    {-2, "`Read`, `Flush`, `Level`", "Read on a ZStream opened for writing",
-     [] {
-         Object z = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
-                                  host().folder_item("errors_write.gz"), true);
-         z.call<String>(kRead, 10);
-         return std::optional<int32_t>(z.call<int32_t>(kLastError));
-     }},
-    {-3, "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a CRC-32 that does not match",
-     [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }},
-    {-4, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
-     "zlib out of memory: its allocations cannot be made to fail from a test", [] { return std::optional<int32_t>(); }},
-    {-5, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "input cut short inside the deflate data",
-     [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); })); }},
+}
+
+const Row kRows[] = {
+    {0,
+     "every setting call",
+     {{"a write that succeeds",
+       [] {
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_ok.gz"));
+           w.call(kWrite, host().string("data"));
+           return std::optional<int32_t>(w.call<int32_t>(kLastError));
+       }},
+      {"a level that is accepted",
+       [] {
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_ok.gz"));
+           w.call(kWrite, host().string("data"));
+           w.set("Level", 9);
+           return std::optional<int32_t>(w.call<int32_t>(kLastError));
+       }}}},
+    {1,
+     "constructors",
+     {{"a file that does not exist",
+       [] {
+           Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
+                                    host().folder_item("errors_no_such_file.gz"));
+           return std::optional<int32_t>(r.call<int32_t>(kLastError));
+       }}}},
+    {1,
+     "`Write`, `WriteBlock`",
+     {{"Write on a ZStream opened for reading",
+       [] {
+           gzip_bytes("errors_read.gz");
+           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item("errors_read.gz"), false);
+           z.call(kWrite, host().string("data"));
+           return std::optional<int32_t>(z.call<int32_t>(kLastError));
+       }}}},
+    {-1,
+     "`Seek`",
+     {{"a backward seek on a writer",
+       [] {
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_seek.gz"));
+           w.call(kWrite, host().string("abcdef"));
+           w.call("Seek(offset as Integer,relative as Boolean)", 2, false);
+           return std::optional<int32_t>(w.call<int32_t>(kLastError));
+       }}}},
+    {-1,
+     "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     {{"a reader channel whose Read fails",
+       [] {
+           Object channel = host().make<ScriptedReader>(gzip_bytes("errors_channel.gz"));
+           channel.as<ScriptedReader>()->blockSizes = {100};
+           channel.as<ScriptedReader>()->failAtCall = 3;
+           channel.as<ScriptedReader>()->failForever = true;
+           Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+           r.call<String>(kRead, 100000);
+           return std::optional<int32_t>(r.call<int32_t>(kLastError));
+       }}}},
+    {-1,
+     "`Flush`, `Close`, `Level` (writing)",
+     {{"Flush on a file that cannot take the data (/dev/full, which this system lacks)",
+       [] { return on_full_device([](const Object &w) { w.call("Flush"); }); }},
+      {"Close on a file that cannot take the output (/dev/full, which this system lacks)",
+       [] { return on_full_device([](const Object &w) { w.call("Close"); }); }},
+      {"a Level set after the file failed to take the data (/dev/full, which this system lacks)",
+       [] {
+           return on_full_device([](const Object &w) {
+               w.call("Flush");
+               w.set("Level", 1);
+           });
+       }}}},
+    {-2,
+     "`Read`, `Flush`, `Level`",
+     {{"Read on a ZStream opened for writing",
+       [] {
+           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item("errors_write.gz"), true);
+           z.call<String>(kRead, 10);
+           return std::optional<int32_t>(z.call<int32_t>(kLastError));
+       }},
+      {"Flush on a ZStream opened for reading",
+       [] {
+           gzip_bytes("errors_read.gz");
+           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item("errors_read.gz"), false);
+           z.call("Flush");
+           return std::optional<int32_t>(z.call<int32_t>(kLastError));
+       }},
+      {"a Level outside -1 to 9",
+       [] {
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_write.gz"));
+           w.set("Level", 10);
+           return std::optional<int32_t>(w.call<int32_t>(kLastError));
+       }},
+      {"a Level set on a ZStream opened for reading",
+       [] {
+           gzip_bytes("errors_read.gz");
+           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item("errors_read.gz"), false);
+           z.set("Level", 6);
+           return std::optional<int32_t>(z.call<int32_t>(kLastError));
+       }},
+      {"a Level set on a closed writer",
+       [] {
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_write.gz"));
+           w.call("Close");
+           w.set("Level", 6);
+           return std::optional<int32_t>(w.call<int32_t>(kLastError));
+       }}}},
+    {-3,
+     "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     {{"a CRC-32 that does not match",
+       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }}}},
+    {-4,
+     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     {{"zlib out of memory: its allocations cannot be made to fail from a test",
+       [] { return std::optional<int32_t>(); }}}},
+    {-5,
+     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     {{"input cut short inside the deflate data",
+       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); })); }}}},
 };
 
 } // namespace
@@ -127,14 +200,15 @@ using ErrorTable = ManualTest;
 
 TEST_F(ErrorTable, EachCauseGivesItsValue)
 {
-    for (const Row &row : kRows) {
-        SCOPED_TRACE(std::to_string(row.value) + ", " + row.cause);
-        const std::optional<int32_t> value = row.drive();
-        if (value)
-            EXPECT_EQ(*value, row.value);
-        else
-            std::printf("not driven here: %d (%s)\n", row.value, row.cause);
-    }
+    for (const Row &row : kRows)
+        for (const Cause &cause : row.causes) {
+            SCOPED_TRACE(std::to_string(row.value) + ", " + cause.what);
+            const std::optional<int32_t> value = cause.drive();
+            if (value)
+                EXPECT_EQ(*value, row.value);
+            else
+                std::printf("not driven here: %d (%s)\n", row.value, cause.what);
+        }
     std::remove("errors_ok.gz");
     std::remove("errors_read.gz");
     std::remove("errors_seek.gz");
