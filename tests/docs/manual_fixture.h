@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -13,6 +14,25 @@ inline std::string some_text()
     for (int i = 0; i < 20000; ++i)
         text += std::to_string(i * 7919 % 10007) + (i % 13 ? " " : "\n");
     return text;
+}
+
+// The declarations of a registered class's methods, constructors included, in order.
+inline std::vector<std::string> method_declarations(const plughost::RegisteredClass &c)
+{
+    std::vector<std::string> declarations;
+    for (PluginWord i = 0; i < c.description->methodCount; ++i)
+        declarations.push_back(c.shortMethods
+                                   ? static_cast<const ShortMethodDescription *>(c.description->methods)[i].declaration
+                                   : static_cast<const MethodDescription *>(c.description->methods)[i].declaration);
+    return declarations;
+}
+
+inline std::vector<std::string> property_names(const plughost::RegisteredClass &c)
+{
+    std::vector<std::string> names;
+    for (PluginWord i = 0; i < c.description->propertyCount; ++i)
+        names.push_back(c.description->properties[i].propertyName);
+    return names;
 }
 
 class ManualTest : public HostTest {

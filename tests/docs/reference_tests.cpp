@@ -13,15 +13,6 @@ namespace {
 // The pages that show call sequences of examples.
 const char *const kPagesWithExamples[] = {"docs/getting-started.md", "docs/tasks.md"};
 
-std::vector<std::string> declarations_of(const ClassDescription &d, bool shortMethods)
-{
-    std::vector<std::string> declarations;
-    for (PluginWord i = 0; i < d.methodCount; ++i)
-        declarations.push_back(shortMethods ? static_cast<const ShortMethodDescription *>(d.methods)[i].declaration
-                                            : static_cast<const MethodDescription *>(d.methods)[i].declaration);
-    return declarations;
-}
-
 } // namespace
 
 TEST_F(ManualTest, ReferenceNamesEveryRegisteredMemberUnderItsClass)
@@ -36,11 +27,10 @@ TEST_F(ManualTest, ReferenceNamesEveryRegisteredMemberUnderItsClass)
         SCOPED_TRACE(d.className);
         const std::set<std::string> named = backticked(section(reference, std::string("## ") + d.className));
         ASSERT_FALSE(named.empty()) << "no section \"## " << d.className << "\"";
-        for (const std::string &declaration : declarations_of(d, c.shortMethods))
+        for (const std::string &declaration : method_declarations(c))
             EXPECT_TRUE(named.count(declaration)) << "not in the reference: " << declaration;
-        for (PluginWord i = 0; i < d.propertyCount; ++i)
-            EXPECT_TRUE(named.count(d.properties[i].propertyName))
-                << "property not in the reference: " << d.properties[i].propertyName;
+        for (const std::string &property : property_names(c))
+            EXPECT_TRUE(named.count(property)) << "property not in the reference: " << property;
         EXPECT_TRUE(named.count(d.interfaces)) << "interfaces not in the reference: " << d.interfaces;
     }
     EXPECT_EQ(classes, (std::set<std::string>{"ZStream", "ZStreamReader", "ZStreamWriter", "StringArray"}));
