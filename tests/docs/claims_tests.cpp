@@ -5,6 +5,7 @@
 
 #include "manual_fixture.h"
 #include "manual_text.h"
+#include "zlib_data.h"
 
 using namespace plughost;
 
@@ -47,6 +48,15 @@ int32_t read_through(int32_t lastError, bool oversize = false)
     r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
     return r.call<int32_t>(kLastError);
 }
+
+// A reader over `bytes` from a file, as a program reading a .gz made elsewhere.
+Object reader_over(const std::string &bytes)
+{
+    put_file("claims_made.gz", bytes);
+    return host().create("ZStreamReader", "Constructor(src as FolderItem)", host().folder_item("claims_made.gz"));
+}
+
+constexpr int kFlagHeaderCrc = 0x02, kFlagName = 0x08;
 
 struct Claim {
     const char *page;
@@ -117,6 +127,85 @@ const Claim kClaims[] = {
          GTEST_SKIP() << "no /dev/full here";
 #endif
      }},
+    {"tasks.md, flush a log; reference.md, Flush", "each Flush costs a few bytes; one with nothing new costs none",
+     [] {
+         auto compressed = [](bool flushEveryLine, int extraFlushes) {
+             Object sink = host().make<BinaryStream>();
+             Object w = host().create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
+                                      sink, true);
+             for (int line = 0; line < 100; ++line) {
+                 w.call("Write(data as String)", host().string("line " + std::to_string(line) + " of the log\n"));
+                 for (int i = 0; flushEveryLine && i < 1 + extraFlushes; ++i)
+                     w.call("Flush");
+             }
+             w.call("Close");
+             return sink.as<BinaryStream>()->data.size();
+         };
+         const size_t unflushed = compressed(false, 0);
+         const size_t flushed = compressed(true, 0);
+         EXPECT_GT(flushed, unflushed);
+         EXPECT_LE(flushed - unflushed, 100u * 16) << "a few bytes per Flush";
+         EXPECT_EQ(compressed(true, 2), flushed) << "a Flush with nothing new adds nothing";
+     }},
+    {"limits.md, compression; reference.md, Level", "a writer's header is the same at every level: no time, no name",
+     [] {
+         for (int32_t level : {0, 1, 6, 9}) {
+             SCOPED_TRACE(level);
+             Object sink = host().make<BinaryStream>();
+             Object w = host().create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
+                                      sink, true);
+             w.set("Level", level);
+             w.call("Write(data as String)", host().string(some_text()));
+             w.call("Close");
+             EXPECT_EQ(sink.as<BinaryStream>()->data.substr(0, 10),
+                       std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x0b", 10));
+         }
+     }},
+    {"limits.md, every number; reference.md, ModificationTime", "a time from 2038-01-19 03:14:08 UTC on reads negative",
+     [] {
+         for (uint32_t time : {0x7fffffffu, 0x80000000u}) {
+             Object r = reader_over(GzipMember{.data = "x", .mtime = time}.bytes());
+             EXPECT_EQ(r.get<int32_t>("ModificationTime"), static_cast<int32_t>(time));
+             EXPECT_EQ(r.get<int32_t>("ModificationTime") < 0, time == 0x80000000u);
+         }
+     }},
+    {"limits.md, every number; reference.md, Name", "a stored name keeps its first 4,096 bytes; the data still reads",
+     [] {
+         const std::string name(5000, 'n');
+         Object r = reader_over(GzipMember{.data = some_text(), .flags = kFlagName, .name = name}.bytes());
+         EXPECT_EQ(r.get<String>("Name").view(), name.substr(0, 4096));
+         EXPECT_EQ(r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 1)).view(), some_text());
+         EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+     }},
+    {"limits.md, what counts as gzip", "the header CRC is skipped, not checked",
+     [] {
+         const GzipMember member{.data = some_text(), .flags = kFlagHeaderCrc | kFlagName, .name = "crc.txt"};
+         std::string header = member.header();
+         header.back() ^= 0x55;
+         Object r = reader_over(header + member.bytes().substr(header.size()));
+         EXPECT_EQ(r.get<String>("Name").view(), "crc.txt");
+         EXPECT_EQ(r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 1)).view(), some_text());
+         EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+     }},
+    {"reference.md, Name, Comment", "a forward Seek past the end of a member answers the next member's name",
+     [] {
+         const GzipMember first{.data = some_text(), .flags = kFlagName, .name = "first.txt"};
+         const GzipMember second{.data = "the second member", .flags = kFlagName, .name = "second.txt"};
+         Object r = reader_over(first.bytes() + second.bytes());
+         EXPECT_EQ(r.get<String>("Name").view(), "first.txt");
+         r.call(kSeek, static_cast<int32_t>(first.data.size() + 4), false);
+         EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+         EXPECT_EQ(r.get<String>("Name").view(), "second.txt");
+         EXPECT_EQ(r.call<String>(kRead, 6).view(), "second");
+
+         // ReadBlock fills 4096-byte blocks: the block that reaches the first member's end
+         // reads the next header.
+         Object blocks = reader_over(first.bytes() + second.bytes());
+         int32_t delivered = 0;
+         for (int calls = 0; calls < 1000 && delivered < static_cast<int32_t>(first.data.size()); ++calls)
+             delivered += blocks.call<int32_t>("ReadBlock() as Integer");
+         EXPECT_EQ(blocks.get<String>("Name").view(), "second.txt");
+     }},
 };
 
 } // namespace
@@ -130,6 +219,7 @@ TEST_P(ManualClaims, HoldsOfThePlugIns)
     std::remove("claims_plain.txt");
     std::remove("claims_short.gz");
     std::remove("claims_cut.gz");
+    std::remove("claims_made.gz");
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualClaims, ::testing::ValuesIn(kClaims));
