@@ -85,6 +85,13 @@ static void check_what_you_read()
     check(plain.passThrough, "a file that is not gzip is passed through");
     check(plain.name.empty() && plain.modificationTime == 0, "no stored name or time without a header");
     check(plain.data == text && plain.error == 0, "the plain file reads back unchanged");
+
+    // A download that stopped inside the header: the constructor says so, the loop reads nothing.
+    const std::string gz_bytes = example::file_bytes("check_what_you_read.txt.gz");
+    std::ofstream("check_what_you_read.txt.gz", std::ios::binary | std::ios::trunc) << gz_bytes.substr(0, 14);
+    const WhatWasRead cut = read_checked("check_what_you_read.txt.gz");
+    check(cut.opened == -3 && !cut.passThrough, "a header cut short shows as -3 right after the constructor");
+    check(cut.data.empty() && cut.error == -3, "the loop reads nothing and its check reports the cut header");
 }
 
 int main() { return example::run(check_what_you_read); }
