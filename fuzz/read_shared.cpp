@@ -52,9 +52,9 @@ Source make_source(FuzzInput &in)
     }
 }
 
-void require_continues(const Source &source, uint64_t &position, const unsigned char *bytes, int32_t n)
+void Delivery::delivered(const unsigned char *bytes, int32_t n)
 {
-    if (n <= 0)
+    if (!tracking || n <= 0)
         return;
     const size_t count = static_cast<size_t>(n);
     require(position + count <= source.expected.size() || !source.intact, "more bytes delivered than the data holds");
@@ -63,6 +63,23 @@ void require_continues(const Source &source, uint64_t &position, const unsigned 
                                         count) == 0,
                 "delivered bytes differ from the data");
     position += count;
+}
+
+void Delivery::delivered(const plughost::String &s)
+{
+    delivered(reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
+}
+
+bool Delivery::read_to_end(const plughost::Object &stream, size_t reads)
+{
+    int empties = 0;
+    for (size_t i = 0; i < reads && empties < 2; ++i) {
+        plughost::String s = stream.call<plughost::String>("Read(count as Integer) as String", 65536);
+        require(!s.is_nil(), "Read answered nil");
+        empties = s.view().empty() ? empties + 1 : 0;
+        delivered(s);
+    }
+    return empties == 2;
 }
 
 void eof_step(const plughost::Object &stream, bool open)

@@ -20,9 +20,22 @@ struct Source {
     bool intact = true; // expected is known
 };
 
-// Bytes a stream delivered at `position` must continue the expected data there
-// (as far as it is known); they advance the position.
-void require_continues(const Source &source, uint64_t &position, const unsigned char *bytes, int32_t n);
+// What a reading script knows of the bytes a stream delivers: the data, and while
+// it is tracking, the position in the expected data.
+struct Delivery {
+    Source source;
+    uint64_t position = 0;
+    bool tracking = true;
+
+    // Delivered bytes must continue the expected data at the position (as far as it
+    // is known); they advance the position.
+    void delivered(const unsigned char *bytes, int32_t n);
+    void delivered(const plughost::String &s);
+
+    // Reads 64 KiB at a time until two empty answers in a row, or `reads` calls,
+    // each answer delivered; answers whether the two empty answers came.
+    bool read_to_end(const plughost::Object &stream, size_t reads);
+};
 
 // Raw bytes (passed through unless they start like gzip), or one to three gzip
 // members with optional header fields, maybe followed by other bytes, maybe
