@@ -127,39 +127,25 @@ private:
 
     void seek()
     {
-        const bool relative = in_.flag();
-        int32_t offset;
-        switch (in_.below(4)) {
-        case 0: offset = static_cast<int32_t>(in_.below(100)); break;
-        case 1: offset = pick_size(in_); break;
-        case 2: offset = -static_cast<int32_t>(in_.below(1000)); break;
-        default: offset = in_.integer_near(static_cast<int32_t>(end())); break;
-        }
-        stream_.call("Seek(offset as Integer,relative as Boolean)", offset, relative);
-        const int32_t error = last_error();
-        if (!open_ || (relative && offset == 0)) {
-            require(error == 0, "a seek that moves nothing failed");
-            return;
-        }
-        if (relative && !delivery_.tracking)
-            return; // from an unknown place
-        const int64_t target = relative ? static_cast<int64_t>(delivery_.position) + offset : offset;
-        if (target < 0) {
-            require(error == -1, "a seek before the start succeeded");
+        const SeekMade seek = make_seek(in_, stream_, open_, 1000, delivery_);
+        if (!seek.moves || (seek.relative && !delivery_.tracking))
+            return; // nothing moved, or from an unknown place
+        if (seek.target < 0) {
+            require(seek.error == -1, "a seek before the start succeeded");
             return;
         }
         // Input passed through from its start is positioned by the file, anywhere,
         // past 2^31 too; gzip data is read forward from where the stream is, or
         // from its start.
         if (delivery_.source.intact && !passThrough_)
-            require((error == 0) == (target <= static_cast<int64_t>(end())), target <= static_cast<int64_t>(end())
-                                                                                 ? "a seek within the data failed"
-                                                                                 : "a seek past the data succeeded");
+            require((seek.error == 0) == (seek.target <= static_cast<int64_t>(end())),
+                    seek.target <= static_cast<int64_t>(end()) ? "a seek within the data failed"
+                                                               : "a seek past the data succeeded");
         if (delivery_.source.intact && passThrough_)
-            require(error == 0, "a seek of input passed through failed");
-        delivery_.tracking = error == 0;
+            require(seek.error == 0, "a seek of input passed through failed");
+        delivery_.tracking = seek.error == 0;
         if (delivery_.tracking)
-            delivery_.position = static_cast<uint64_t>(target);
+            delivery_.position = static_cast<uint64_t>(seek.target);
     }
 
     void position()
@@ -265,7 +251,8 @@ private:
 
     void step()
     {
-        switch (in_.below(blocks_ ? 11 : 7)) {
+        const uint32_t step = in_.below(blocks_ ? 11 : 7);
+        switch (step) {
         case 0:
         case 1: {
             static const int32_t kCounts[] = {0, -1, INT32_MIN, 65536};
@@ -274,16 +261,10 @@ private:
         }
         case 2: seek(); break;
         case 3: position(); break;
-        case 4: eof_step(stream_, open_); break;
-        case 5:
-            stream_.call("Close");
-            open_ = false;
-            break;
-        case 6: last_error(); break;
         case 7: read_block(); break;
-        case 8: buffer_step(in_, stream_); break;
         case 9: bind(); break;
         case 10: process_bound_block(); break;
+        default: stream_step(in_, step, stream_, open_); break;
         }
     }
 

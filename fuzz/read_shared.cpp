@@ -82,16 +82,39 @@ bool Delivery::read_to_end(const plughost::Object &stream, size_t reads)
     return empties == 2;
 }
 
-void eof_step(const plughost::Object &stream, bool open)
+SeekMade make_seek(FuzzInput &in, const plughost::Object &stream, bool open, uint32_t back, const Delivery &delivery)
 {
-    const bool eof = stream.call<bool>("EOF() as Boolean");
-    require(open || !eof, "EOF of a closed stream");
+    SeekMade seek{};
+    seek.relative = in.flag();
+    switch (in.below(4)) {
+    case 0: seek.offset = static_cast<int32_t>(in.below(100)); break;
+    case 1: seek.offset = pick_size(in); break;
+    case 2: seek.offset = -static_cast<int32_t>(in.below(back)); break;
+    default: seek.offset = in.integer_near(static_cast<int32_t>(delivery.source.expected.size())); break;
+    }
+    seek.target = seek.relative ? static_cast<int64_t>(delivery.position) + seek.offset : seek.offset;
+    stream.call("Seek(offset as Integer,relative as Boolean)", seek.offset, seek.relative);
+    seek.error = stream.call<int32_t>("LastError() as Integer");
+    seek.moves = open && !(seek.relative && seek.offset == 0);
+    if (!seek.moves)
+        require(seek.error == 0, "a seek that moves nothing failed");
+    return seek;
 }
 
-void buffer_step(FuzzInput &in, const plughost::Object &stream)
+void stream_step(FuzzInput &in, uint32_t step, const plughost::Object &stream, bool &open)
 {
-    if (in.flag())
-        stream.set<plughost::Object>("Buffer", plughost::host().memory_block(pick_size(in)));
-    else
-        stream.set<plughost::Object>("Buffer", plughost::Object());
+    switch (step) {
+    case 4: require(open || !stream.call<bool>("EOF() as Boolean"), "EOF of a closed stream"); break;
+    case 5:
+        stream.call("Close");
+        open = false;
+        break;
+    case 6: stream.call<int32_t>("LastError() as Integer"); break;
+    case 8:
+        if (in.flag())
+            stream.set<plughost::Object>("Buffer", plughost::host().memory_block(pick_size(in)));
+        else
+            stream.set<plughost::Object>("Buffer", plughost::Object());
+        break;
+    }
 }

@@ -42,8 +42,21 @@ struct Delivery {
 // damaged or cut short.
 Source make_source(FuzzInput &in);
 
-// EOF, which a stream that is not open answers false.
-void eof_step(const plughost::Object &stream, bool open);
+// A Seek of both reading scripts, made: whether it is relative, its offset (mostly
+// small, at the engine's buffer sizes, back by up to `back` bytes, or near the end of
+// the data), the target it means from the delivery's position, and LastError after it.
+// A seek that moves nothing, or one of a stream that is not open, must not fail; the
+// script goes on with the others (`moves`).
+struct SeekMade {
+    bool relative;
+    int32_t offset;
+    int64_t target;
+    int32_t error;
+    bool moves;
+};
+SeekMade make_seek(FuzzInput &in, const plughost::Object &stream, bool open, uint32_t back, const Delivery &delivery);
 
-// A new Buffer of a size picked, or nil for a default one.
-void buffer_step(FuzzInput &in, const plughost::Object &stream);
+// The steps of both reading scripts that do not depend on where the data comes
+// from, by their number there: 4 EOF (false when the stream is not open), 5 Close,
+// 6 LastError, 8 a new Buffer of a size picked or nil for a default one.
+void stream_step(FuzzInput &in, uint32_t step, const plughost::Object &stream, bool &open);

@@ -123,40 +123,26 @@ private:
 
     void seek()
     {
-        const bool relative = in_.flag();
-        int32_t offset;
-        switch (in_.below(4)) {
-        case 0: offset = static_cast<int32_t>(in_.below(100)); break;
-        case 1: offset = pick_size(in_); break;
-        case 2: offset = -static_cast<int32_t>(in_.below(100)); break;
-        default: offset = in_.integer_near(static_cast<int32_t>(delivery_.source.expected.size())); break;
-        }
-        const int64_t target = relative ? static_cast<int64_t>(delivery_.position) + offset : offset;
-        stream_.call("Seek(offset as Integer,relative as Boolean)", offset, relative);
-        const int32_t error = last_error();
-        if (!open_ || (relative && offset == 0)) {
-            require(error == 0, "a seek that moves nothing failed");
-            return;
-        }
-        if (!delivery_.tracking)
+        const SeekMade seek = make_seek(in_, stream_, open_, 100, delivery_);
+        if (!seek.moves || !delivery_.tracking)
             return;
         if (passThrough_) {
             delivery_.tracking = false; // the reader cannot seek, and the look-ahead is dropped
             return;
         }
-        if (target < 0) {
-            require(error == -1, "a seek before the start succeeded");
+        if (seek.target < 0) {
+            require(seek.error == -1, "a seek before the start succeeded");
             return;
         }
-        if (target < static_cast<int64_t>(delivery_.position)) {
+        if (seek.target < static_cast<int64_t>(delivery_.position)) {
             delivery_.tracking = false; // rewound over a reader that stays where it is
             return;
         }
         if (delivery_.source.intact && !fault_triggered() && !endsEarly_ &&
-            target <= static_cast<int64_t>(delivery_.source.expected.size()))
-            require(error == 0, "a forward seek within the data failed");
-        if (error == 0)
-            delivery_.position = static_cast<uint64_t>(target);
+            seek.target <= static_cast<int64_t>(delivery_.source.expected.size()))
+            require(seek.error == 0, "a forward seek within the data failed");
+        if (seek.error == 0)
+            delivery_.position = static_cast<uint64_t>(seek.target);
         else
             delivery_.tracking = false; // wherever the skipping got to
     }
@@ -178,7 +164,8 @@ private:
 
     void step()
     {
-        switch (in_.below(blocks_ ? 9 : 7)) {
+        const uint32_t step = in_.below(blocks_ ? 9 : 7);
+        switch (step) {
         case 0:
         case 1: {
             static const int32_t kCounts[] = {0, -1, INT32_MIN, INT32_MAX, INT32_MAX - 1, 65536, 70000};
@@ -187,14 +174,8 @@ private:
         }
         case 2: seek(); break;
         case 3: position(); break;
-        case 4: eof_step(stream_, open_); break;
-        case 5:
-            stream_.call("Close");
-            open_ = false;
-            break;
-        case 6: last_error(); break;
         case 7: read_block(); break;
-        case 8: buffer_step(in_, stream_); break;
+        default: stream_step(in_, step, stream_, open_); break;
         }
     }
 
