@@ -2,6 +2,7 @@
 // check that every host reference the example took has been given back.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -50,6 +51,35 @@ inline void make_gzip_file(const std::string &path, const std::string &text)
     writer.call("Close");
     check(writer.call<int32_t>("LastError() as Integer") == 0, "the sample .gz was written");
 }
+
+// What a program writes to read from memory: a class of its own that offers
+// "Read" and "LastError" under IBinaryStreamReader, over the bytes of a string.
+// Read answers the next bytes, at most count of them, and the empty string only
+// at the end; LastError answers 0, at the end too.
+class StringReader : public plughost::ObjectBase {
+public:
+    explicit StringReader(std::string bytes)
+        : ObjectBase("StringReader", {kInterfaceBinaryStreamReader}), bytes(std::move(bytes))
+    {
+    }
+    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override
+    {
+        return implements(interfaceName) ? plughost::reader_routine<StringReader>(routineName) : nullptr;
+    }
+    // One reference for the caller, as a reader's answer carries.
+    HostString read(int32_t count)
+    {
+        const size_t n = std::min(bytes.size() - at, static_cast<size_t>(std::max(count, 0)));
+        HostString piece = plughost::host().build_string(bytes.data() + at, static_cast<int32_t>(n));
+        at += n;
+        return piece;
+    }
+    int32_t last_error() const { return 0; }
+
+private:
+    std::string bytes;
+    size_t at = 0;
+};
 
 // Runs the example, then checks the host's books: every handle released by then.
 inline int run(void (*body)())

@@ -81,7 +81,7 @@ private:
             blocks_ = false;
             break;
         }
-        open_ = last_error() == 0;
+        open_ = opened(stream_);
         require(open_ != missing, missing ? "a stream opened a missing file" : "the open of a file failed");
         passThrough_ = !delivery_.source.bytes.empty() && static_cast<unsigned char>(delivery_.source.bytes[0]) != 0x1f;
     }
@@ -102,7 +102,7 @@ private:
         require(!s.is_nil(), "Read answered nil");
         const int32_t n = static_cast<int32_t>(s.view().size());
         require(n <= count, "Read answered more than asked");
-        delivery_.delivered(s);
+        delivery_.delivered(stream_, s);
     }
 
     // The buffer's bytes after a block of n went into it.
@@ -111,7 +111,7 @@ private:
         const Object buffer = stream_.get<Object>("Buffer");
         require(n >= -1 && n <= static_cast<int32_t>(buffer.as<MemoryBlock>()->bytes.size()),
                 "a block count outside its buffer");
-        delivery_.delivered(buffer.as<MemoryBlock>()->bytes.data(), n);
+        delivery_.delivered(stream_, buffer.as<MemoryBlock>()->bytes.data(), n);
     }
 
     void read_block()

@@ -52,8 +52,15 @@ Source make_source(FuzzInput &in)
     }
 }
 
-void Delivery::delivered(const unsigned char *bytes, int32_t n)
+void require_failure_ends(const plughost::Object &stream)
 {
+    require(stream.call<int32_t>("LastError() as Integer") >= 0 || stream.call<bool>("EOF() as Boolean"),
+            "a failed stream has not ended");
+}
+
+void Delivery::delivered(const plughost::Object &stream, const unsigned char *bytes, int32_t n)
+{
+    require_failure_ends(stream);
     if (!tracking || n <= 0)
         return;
     const size_t count = static_cast<size_t>(n);
@@ -65,9 +72,9 @@ void Delivery::delivered(const unsigned char *bytes, int32_t n)
     position += count;
 }
 
-void Delivery::delivered(const plughost::String &s)
+void Delivery::delivered(const plughost::Object &stream, const plughost::String &s)
 {
-    delivered(reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
+    delivered(stream, reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
 }
 
 bool Delivery::read_to_end(const plughost::Object &stream, size_t reads)
@@ -77,9 +84,17 @@ bool Delivery::read_to_end(const plughost::Object &stream, size_t reads)
         plughost::String s = stream.call<plughost::String>("Read(count as Integer) as String", 65536);
         require(!s.is_nil(), "Read answered nil");
         empties = s.view().empty() ? empties + 1 : 0;
-        delivered(s);
+        delivered(stream, s);
     }
     return empties == 2;
+}
+
+bool opened(const plughost::Object &stream)
+{
+    if (stream.call<int32_t>("LastError() as Integer") == 1)
+        return false;
+    require_failure_ends(stream);
+    return true;
 }
 
 SeekMade make_seek(FuzzInput &in, const plughost::Object &stream, bool open, uint32_t back, const Delivery &delivery)

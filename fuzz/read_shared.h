@@ -20,6 +20,9 @@ struct Source {
     bool intact = true; // expected is known
 };
 
+// After a read that ran, a failure in LastError means EOF: a loop on EOF ends.
+void require_failure_ends(const plughost::Object &stream);
+
 // What a reading script knows of the bytes a stream delivers: the data, and while
 // it is tracking, the position in the expected data.
 struct Delivery {
@@ -27,10 +30,11 @@ struct Delivery {
     uint64_t position = 0;
     bool tracking = true;
 
-    // Delivered bytes must continue the expected data at the position (as far as it
-    // is known); they advance the position.
-    void delivered(const unsigned char *bytes, int32_t n);
-    void delivered(const plughost::String &s);
+    // Bytes a read of `stream` delivered (the read ran, so a failure in LastError
+    // must have ended the stream) must continue the expected data at the position
+    // (as far as it is known); they advance the position.
+    void delivered(const plughost::Object &stream, const unsigned char *bytes, int32_t n);
+    void delivered(const plughost::Object &stream, const plughost::String &s);
 
     // Reads 64 KiB at a time until two empty answers in a row, or `reads` calls,
     // each answer delivered; answers whether the two empty answers came.
@@ -41,6 +45,10 @@ struct Delivery {
 // members with optional header fields, maybe followed by other bytes, maybe
 // damaged or cut short.
 Source make_source(FuzzInput &in);
+
+// Whether the open step left an open stream: it fails with 1 alone. A negative
+// code is a failure its header check met; that stream has ended at once.
+bool opened(const plughost::Object &stream);
 
 // A Seek of both reading scripts, made: whether it is relative, its offset (mostly
 // small, at the engine's buffer sizes, back by up to `back` bytes, or near the end of

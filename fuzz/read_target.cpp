@@ -72,7 +72,7 @@ private:
                                     "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
                                     false, kNilObject, reader_);
         }
-        open_ = last_error() == 0;
+        open_ = opened(stream_);
         require(open_ || r.hideRead || r.hideLastError, "the open failed over a complete reader");
         // Input not gzip is positioned by its reader, which cannot seek.
         passThrough_ = delivery_.source.bytes.size() >= 1 &&
@@ -104,7 +104,7 @@ private:
         require(!s.is_nil(), "Read answered nil");
         int32_t n = static_cast<int32_t>(s.view().size());
         require(n <= count, "Read answered more than asked");
-        delivery_.delivered(s);
+        delivery_.delivered(stream_, s);
     }
 
     void read_block()
@@ -118,7 +118,7 @@ private:
         Object buffer = stream_.get<Object>("Buffer");
         const auto &bytes = buffer.as<MemoryBlock>()->bytes;
         require(n >= -1 && n <= static_cast<int32_t>(bytes.size()), "ReadBlock answered a count outside its buffer");
-        delivery_.delivered(bytes.data(), n);
+        delivery_.delivered(stream_, bytes.data(), n);
     }
 
     void seek()
@@ -126,16 +126,14 @@ private:
         const SeekMade seek = make_seek(in_, stream_, open_, 100, delivery_);
         if (!seek.moves || !delivery_.tracking)
             return;
+        // The reader cannot seek: a seek it would need is refused, and nothing is lost.
+        const int64_t here = static_cast<int64_t>(delivery_.position);
+        if (seek.target < here || (passThrough_ && seek.target != here)) {
+            require(seek.error == -1, "a seek the reader cannot make succeeded");
+            return;
+        }
         if (passThrough_) {
-            delivery_.tracking = false; // the reader cannot seek, and the look-ahead is dropped
-            return;
-        }
-        if (seek.target < 0) {
-            require(seek.error == -1, "a seek before the start succeeded");
-            return;
-        }
-        if (seek.target < static_cast<int64_t>(delivery_.position)) {
-            delivery_.tracking = false; // rewound over a reader that stays where it is
+            require(seek.error == 0 || fault_triggered(), "a seek to the position failed");
             return;
         }
         if (delivery_.source.intact && !fault_triggered() && !endsEarly_ &&
@@ -152,10 +150,6 @@ private:
         int32_t p = stream_.get<int32_t>("Position");
         if (!open_) {
             require(p == 0, "Position of a closed stream");
-            return;
-        }
-        if (passThrough_) {
-            delivery_.tracking = false; // telling drops the look-ahead of a reader that cannot seek
             return;
         }
         if (delivery_.tracking && p != -1)

@@ -23,31 +23,15 @@ using namespace command;
 
 namespace {
 
-const char kHelp[] =
+const char kHelpStart[] =
     "usage: plughost %s [OPTION]... [FILE]...\n"
     "\n"
     "%s each FILE through the stream classes of KpZStream (a ZStreamWriter to\n"
     "compress, a ZStreamReader to decompress). With no FILE, or when FILE is -, standard\n"
     "input goes to standard output.\n"
-    "\n"
-    "  -c, --stdout       write to standard output, keep the files as they are\n"
-    "  -d, --decompress   decompress (plughost gzip -d is plughost gunzip)\n"
-    "  -f, --force        replace existing outputs; compress files that already have\n"
-    "                     the suffix; with -d -c copy data that is not gzip unchanged;\n"
-    "                     read from or write compressed data to a terminal\n"
-    "  -k, --keep         keep the input files (always the case)\n"
-    "  -l, --list         list compressed size, uncompressed size, ratio and name\n"
-    "  -n, --no-name      store no name or time (always the case)\n"
-    "  -q, --quiet        no warnings\n"
-    "  -r, --recursive    work through folders\n"
-    "  -S, --suffix=SUF   use SUF instead of .gz\n"
-    "  -t, --test         check the compressed files\n"
-    "  -v, --verbose      a line for each file\n"
-    "  -6                 the compression level, the only one the classes offer\n"
-    "      --raw          compress to bare deflate data (FILE.deflate)\n"
-    "      --plugins=DIR  load the plug-ins from DIR (also PLUGHOST_PLUGINS)\n"
-    "  -h, --help         this text\n"
-    "  -V, --version      the version\n"
+    "\n";
+
+const char kHelpEnd[] =
     "\n"
     "Unlike gzip: the input files are always kept; the header holds no name and no\n"
     "time; only level 6 exists (-1 to -9 but -6, --fast, --best and -N are refused);\n"
@@ -56,61 +40,16 @@ const char kHelp[] =
     "output never replaces its own input. When decompressing, bytes after the last\n"
     "member (zero padding included) are written out as data and the trailer's length\n"
     "and a header CRC are not checked (the data's CRC is); -l reads each file through\n"
-    "and counts an 18-byte header and trailer in its ratio; -l -v adds no columns.\n"
+    "and counts an 18-byte header and trailer in its ratio; -l -v adds no columns;\n"
+    "-v's ratio is of the command's own output, a few bytes larger than gzip's.\n"
+    "--rsyncable is refused (zlib has no such mode). A name whose output name would\n"
+    "be too long fails with \"File name too long\" where gzip shortens it; a run\n"
+    "killed by SIGKILL leaves its hidden temporary (.plughost-...) beside the output.\n"
     "\n"
     "Exit status: 0 when all went well, 1 when any file had an error, else 2 when any\n"
-    "had a warning (an existing output, a folder without -r, an unknown suffix).\n";
-
-enum OptionId {
-    kStdout,
-    kDecompress,
-    kForce,
-    kKeep,
-    kList,
-    kNoName,
-    kName,
-    kQuiet,
-    kRecursive,
-    kSuffix,
-    kTest,
-    kVerbose,
-    kRaw,
-    kPlugins,
-    kHelpOption,
-    kVersion,
-    kFast,
-    kBest,
-    kLevel0,
-};
-
-std::vector<OptionRow> option_specs()
-{
-    std::vector<OptionRow> rows = {
-        {kStdout, 'c', "stdout", false},
-        {kStdout, '\0', "to-stdout", false},
-        {kDecompress, 'd', "decompress", false},
-        {kDecompress, '\0', "uncompress", false},
-        {kForce, 'f', "force", false},
-        {kKeep, 'k', "keep", false},
-        {kList, 'l', "list", false},
-        {kNoName, 'n', "no-name", false},
-        {kName, 'N', "name", false},
-        {kQuiet, 'q', "quiet", false},
-        {kRecursive, 'r', "recursive", false},
-        {kSuffix, 'S', "suffix", true},
-        {kTest, 't', "test", false},
-        {kVerbose, 'v', "verbose", false},
-        {kRaw, '\0', "raw", false},
-        {kPlugins, '\0', "plugins", true},
-        {kHelpOption, 'h', "help", false},
-        {kVersion, 'V', "version", false},
-        {kFast, '\0', "fast", false},
-        {kBest, '\0', "best", false},
-    };
-    for (int level = 0; level <= 9; ++level)
-        rows.push_back({kLevel0 + level, static_cast<char>('0' + level), nullptr, false});
-    return rows;
-}
+    "had a warning (an existing output, a folder without -r, an unknown suffix). A\n"
+    "read that fails stops the run: no trailer follows what was written, so the\n"
+    "output reads as cut.\n";
 
 struct Settings {
     bool decompress = false;
@@ -121,57 +60,167 @@ struct Settings {
     bool test = false;
     bool raw = false;
     bool quiet = false;
+    bool synchronous = false;
     int verbose = 0;
     std::string suffix = ".gz";
 };
 
-// Reads the options into `s`; 0, or the exit status after a message (-1: help or
-// version printed, status 0).
+// An option: how it is written, what --help says of it (nil: not listed), and what
+// it does to the settings, answering 0 to go on, else the exit status after a
+// message (-1: help, version or license printed, status 0).
+struct GzipOption {
+    OptionSpelling spelling;
+    const char *help;
+    int (*action)(Settings &s, const GzipOption &self, const std::string &value);
+};
+
+int nothing(Settings &, const GzipOption &, const std::string &) { return 0; }
+
+template <bool Settings::*flag>
+int set(Settings &s, const GzipOption &, const std::string &)
+{
+    s.*flag = true;
+    return 0;
+}
+
+int quiet(Settings &s, const GzipOption &, const std::string &)
+{
+    s.quiet = true;
+    s.verbose = 0;
+    return 0;
+}
+
+int verbose(Settings &s, const GzipOption &, const std::string &)
+{
+    ++s.verbose;
+    s.quiet = false;
+    return 0;
+}
+
+int suffix(Settings &s, const GzipOption &, const std::string &value)
+{
+    s.suffix = value;
+    return 0;
+}
+
+int plugins(Settings &, const GzipOption &, const std::string &value)
+{
+    set_plugin_option(value);
+    return 0;
+}
+
+int help(Settings &, const GzipOption &, const std::string &);
+
+int version(Settings &, const GzipOption &, const std::string &)
+{
+    print_version();
+    return -1;
+}
+
+int license(Settings &, const GzipOption &, const std::string &)
+{
+    print_license();
+    return -1;
+}
+
+// What the classes cannot do: one line saying why, status 1.
+int refuse(const GzipOption &self, const char *why)
+{
+    const OptionSpelling &o = self.spelling;
+    say((o.longName ? std::string("--") + o.longName : std::string("-") + o.shortName) + " is not available: " + why);
+    return 1;
+}
+
+int other_level(Settings &, const GzipOption &self, const std::string &)
+{
+    return refuse(self, "the stream classes compress at level 6 only");
+}
+
+int with_name(Settings &, const GzipOption &self, const std::string &)
+{
+    return refuse(self, "the stream classes store no name or time in the header");
+}
+
+int rsyncable(Settings &, const GzipOption &self, const std::string &)
+{
+    return refuse(self, "zlib has no rsyncable mode");
+}
+
+const GzipOption kOptions[] = {
+    {{'c', "stdout", nullptr}, "write to standard output, keep the files as they are", set<&Settings::toStdout>},
+    {{'\0', "to-stdout", nullptr}, nullptr, set<&Settings::toStdout>},
+    {{'d', "decompress", nullptr}, "decompress (plughost gzip -d is plughost gunzip)", set<&Settings::decompress>},
+    {{'\0', "uncompress", nullptr}, nullptr, set<&Settings::decompress>},
+    {{'f', "force", nullptr},
+     "replace existing outputs; compress files that already have\n"
+     "the suffix; with -d -c copy data that is not gzip unchanged;\n"
+     "read from or write compressed data to a terminal",
+     set<&Settings::force>},
+    {{'k', "keep", nullptr}, "keep the input files (always the case)", nothing},
+    {{'l', "list", nullptr}, "list compressed size, uncompressed size, ratio and name", set<&Settings::list>},
+    {{'L', "license", nullptr}, "the license", license},
+    {{'n', "no-name", nullptr}, "store no name or time (always the case)", nothing},
+    {{'N', "name", nullptr}, nullptr, with_name},
+    {{'q', "quiet", nullptr}, "no warnings", quiet},
+    {{'r', "recursive", nullptr}, "work through folders", set<&Settings::recursive>},
+    {{'S', "suffix", "SUF"}, "use SUF instead of .gz (at most 30 characters)", suffix},
+    {{'\0', "synchronous", nullptr},
+     "wait until each output file and its name are on the disk",
+     set<&Settings::synchronous>},
+    {{'t', "test", nullptr}, "check the compressed files", set<&Settings::test>},
+    {{'v', "verbose", nullptr}, "a line for each file", verbose},
+    {{'6', nullptr, nullptr}, "the compression level, the only one the classes offer", nothing},
+    {{'\0', "raw", nullptr}, "compress to bare deflate data (FILE.deflate)", set<&Settings::raw>},
+    {{'\0', "plugins", "DIR"}, "load the plug-ins from DIR (also PLUGHOST_PLUGINS)", plugins},
+    {{'h', "help", nullptr}, "this text", help},
+    {{'V', "version", nullptr}, "the version", version},
+    {{'\0', "fast", nullptr}, nullptr, other_level},
+    {{'\0', "best", nullptr}, nullptr, other_level},
+    {{'\0', "rsyncable", nullptr}, nullptr, rsyncable},
+    {{'0', nullptr, nullptr}, nullptr, other_level},
+    {{'1', nullptr, nullptr}, nullptr, other_level},
+    {{'2', nullptr, nullptr}, nullptr, other_level},
+    {{'3', nullptr, nullptr}, nullptr, other_level},
+    {{'4', nullptr, nullptr}, nullptr, other_level},
+    {{'5', nullptr, nullptr}, nullptr, other_level},
+    {{'7', nullptr, nullptr}, nullptr, other_level},
+    {{'8', nullptr, nullptr}, nullptr, other_level},
+    {{'9', nullptr, nullptr}, nullptr, other_level},
+};
+
+int help(Settings &, const GzipOption &, const std::string &)
+{
+    printf(kHelpStart, verb(), verb() == std::string("gzip") ? "Compresses" : "Decompresses");
+    for (const GzipOption &o : kOptions)
+        if (o.help != nullptr)
+            fputs(help_line(o.spelling, o.help).c_str(), stdout);
+    fputs(kHelpEnd, stdout);
+    return -1;
+}
+
+std::vector<OptionRow> option_rows()
+{
+    std::vector<OptionRow> rows;
+    for (const GzipOption &o : kOptions)
+        rows.push_back({static_cast<int>(rows.size()), o.spelling.shortName, o.spelling.longName,
+                        o.spelling.valueName != nullptr});
+    return rows;
+}
+
+// As gzip: a longer -S is refused.
+constexpr size_t kLongestSuffix = 30;
+
+// Reads the options into `s`; 0, or the exit status after a message (-1: help,
+// version or license printed, status 0).
 int read_options(const CommandLine &line, Settings &s)
 {
-    for (const Option &o : line.options) {
-        switch (o.id) {
-        case kStdout: s.toStdout = true; break;
-        case kDecompress: s.decompress = true; break;
-        case kForce: s.force = true; break;
-        case kKeep:
-        case kNoName: break; // what the command always does
-        case kList: s.list = true; break;
-        case kQuiet:
-            s.quiet = true;
-            s.verbose = 0;
-            break;
-        case kRecursive: s.recursive = true; break;
-        case kSuffix: s.suffix = o.value; break;
-        case kTest: s.test = true; break;
-        case kVerbose:
-            ++s.verbose;
-            s.quiet = false;
-            break;
-        case kRaw: s.raw = true; break;
-        case kPlugins: set_plugin_option(o.value); break;
-        case kHelpOption:
-            printf(kHelp, verb(), verb() == std::string("gzip") ? "Compresses" : "Decompresses");
-            return -1;
-        case kVersion: print_version(); return -1;
-        case kName: say("-N is not available: the stream classes store no name or time in the header"); return 1;
-        case kFast:
-        case kBest:
-            say(std::string(o.id == kFast ? "--fast" : "--best") +
-                " is not available: the stream classes compress at level 6 only");
-            return 1;
-        default:
-            if (o.id != kLevel0 + 6) {
-                say("-" + std::to_string(o.id - kLevel0) +
-                    " is not available: the stream classes compress at level 6 only");
-                return 1;
-            }
-        }
-    }
+    for (const Option &o : line.options)
+        if (int status = kOptions[o.id].action(s, kOptions[o.id], o.value))
+            return status;
     if (s.test || s.list)
         s.decompress = true;
-    if (s.suffix.empty())
-        return usage_error("invalid suffix ''", 1);
+    if (s.suffix.empty() || s.suffix.size() > kLongestSuffix)
+        return usage_error("invalid suffix '" + s.suffix + "'", 1);
     if (s.raw && s.decompress)
         return usage_error("--raw only compresses", 1);
     set_quiet(s.quiet);
@@ -233,13 +282,10 @@ std::string decompressed_name(const std::string &name, const std::string &suffix
     return folded == ".tgz" || folded == ".taz" ? stem + ".tar" : stem;
 }
 
-// gzip's ratio: a sign, then per mille as "dd.d%", truncated.
+// gzip's ratio: a percentage rounded to one decimal, its sign next to the digits.
 void print_ratio(FILE *to, int64_t saved, uint64_t of)
 {
-    int64_t permille = of == 0 ? 0 : saved * 1000 / static_cast<int64_t>(of);
-    fputc(permille < 0 ? '-' : ' ', to);
-    permille = permille < 0 ? -permille : permille;
-    fprintf(to, "%2" PRId64 ".%1" PRId64 "%%", permille / 10, permille % 10);
+    fprintf(to, "%5.1f%%", of == 0 ? 0.0 : 100.0 * static_cast<double>(saved) / static_cast<double>(of));
 }
 
 int64_t saved_by(const Transfer &t, bool decompress, bool raw)
@@ -292,6 +338,7 @@ bool check_magic(Run &run, const InputFile &input, std::string &taken)
         return true;
     if (ferror(input.stream())) {
         error(run, input.name(), system_reason(errno));
+        run.stop = true;
         return false;
     }
     if (run.s.force && run.s.toStdout && !run.s.test && !run.s.list)
@@ -334,6 +381,43 @@ bool transfer(Run &run, const InputFile &input, std::string taken, FILE *out, co
     return compress(input.stream(), input.name(), size, out, outName, run.s.raw, t);
 }
 
+// The transfer to standard output (or nowhere, for -t and -l); false after a message.
+bool to_stream(Run &run, const InputFile &input, std::string taken, Transfer &t)
+{
+    FILE *out = run.s.test || run.s.list ? nullptr : stdout;
+    if (transfer(run, input, std::move(taken), out, "stdout", t))
+        return true;
+    run.error = true;
+    run.stop = t.inputFailed || (out != nullptr && ferror(out));
+    return false;
+}
+
+// The transfer into a new file that replaces `outName` once complete; false after a message.
+bool to_file(Run &run, const InputFile &input, std::string taken, const std::string &outName, Transfer &t)
+{
+    OutputFile file;
+    if (run.s.synchronous)
+        file.sync_on_commit();
+    if (file.create(outName) && transfer(run, input, std::move(taken), file.stream(), outName, t) &&
+        file.commit(&input.info()))
+        return true;
+    run.error = true;
+    run.stop = t.inputFailed;
+    return false;
+}
+
+// What follows a complete transfer: gzip's warning, the -l line or the -v line.
+void finish(Run &run, const InputFile &input, const Transfer &t, const std::string &outName,
+            const std::string &listName)
+{
+    if (!run.s.decompress && input.info().regular && t.in != input.info().size)
+        report(input.name(), "file size changed while zipping");
+    if (run.s.list)
+        list(run, t, listName);
+    else if (run.s.verbose)
+        print_verbose_line(run, input.name(), t, outName);
+}
+
 // Works on an open input: into `outName`, or to standard output (or nowhere) when it is empty.
 void process_input(Run &run, const InputFile &input, const std::string &outName, const std::string &listName)
 {
@@ -341,54 +425,48 @@ void process_input(Run &run, const InputFile &input, const std::string &outName,
     if (run.s.decompress && !check_magic(run, input, taken))
         return;
     Transfer t;
-    if (outName.empty()) {
-        FILE *out = run.s.test || run.s.list ? nullptr : stdout;
-        if (!transfer(run, input, std::move(taken), out, "stdout", t)) {
-            run.error = true;
-            run.stop = out != nullptr && ferror(out);
-            return;
-        }
-    } else {
-        if (!may_write(run, input, outName))
-            return;
-        OutputFile file;
-        if (!file.create(outName) || !transfer(run, input, std::move(taken), file.stream(), outName, t) ||
-            !file.commit(&input.info())) {
-            run.error = true;
-            return;
-        }
-    }
-    if (run.s.list)
-        list(run, t, listName);
-    else if (run.s.verbose)
-        print_verbose_line(run, input.name(), t, outName);
+    const bool done = outName.empty()
+                          ? to_stream(run, input, std::move(taken), t)
+                          : may_write(run, input, outName) && to_file(run, input, std::move(taken), outName, t);
+    if (done)
+        finish(run, input, t, outName, listName);
 }
 
-// A regular file (or what -c reads like one): its output name first, then the work.
-void process_file(Run &run, const std::string &name)
+// The name of the output file `name` makes (empty: none, standard output or
+// nowhere); false, after a message where gzip gives one, when `name` is passed over.
+bool output_name(Run &run, const std::string &name, const std::string &suffix, std::string &outName)
 {
     const Settings &s = run.s;
-    const std::string suffix = known_suffix(name, s);
     const bool named = !s.toStdout && !s.test && !s.list;
     // gzip's -r passes over what it would only warn about, unless -v asks.
     const bool speak = s.verbose || (!s.recursive && !s.quiet);
-    std::string outName;
     if (!s.decompress && named) {
         if (!suffix.empty() && !s.force) {
             if (speak)
                 report(name, "already has " + suffix + " suffix -- unchanged");
-            return;
+            return false;
         }
         outName = name + (s.raw ? ".deflate" : s.suffix);
-    } else if (s.decompress && (named || s.list)) {
-        if (suffix.empty() && named) {
+    } else if (s.decompress && (named || s.list || s.test)) {
+        // -t and -l read any file named, but under -r only those with a suffix, as -d.
+        if (suffix.empty() && (named || s.recursive)) {
             if (speak)
                 warning(run, name, "unknown suffix -- ignored");
-            return;
+            return false;
         }
         if (named)
             outName = decompressed_name(name, suffix);
     }
+    return true;
+}
+
+// A regular file (or what -c, -t and -l read like one): its output name, then the work.
+void process_file(Run &run, const std::string &name)
+{
+    const std::string suffix = known_suffix(name, run.s);
+    std::string outName;
+    if (!output_name(run, name, suffix, outName))
+        return;
     InputFile input;
     if (!input.open(name)) {
         run.error = true;
@@ -428,6 +506,27 @@ std::string compressed_file(const Settings &s, const std::string &name)
     return name;
 }
 
+// As gzip, an output file is not made of an input with the set-user-ID or
+// set-group-ID bit, nor without -f of one with the sticky bit; true after a warning.
+bool special_bit_refused(Run &run, const std::string &name, const FileInfo &info)
+{
+    static const struct {
+        uint32_t bit;
+        bool forced; // -f makes it pass
+        const char *reason;
+    } kRefused[] = {
+        {04000, false, "is set-user-ID on execution - ignored"},
+        {02000, false, "is set-group-ID on execution - ignored"},
+        {01000, true, "has the sticky bit set - file ignored"},
+    };
+    for (const auto &r : kRefused)
+        if ((info.special & r.bit) && !(r.forced && run.s.force)) {
+            warning(run, name, r.reason);
+            return true;
+        }
+    return false;
+}
+
 void process_operand(Run &run, const std::string &operand)
 {
     if (run.stop)
@@ -458,10 +557,12 @@ void process_operand(Run &run, const std::string &operand)
             warning(run, name, "is a directory -- ignored");
         return;
     }
-    if (!info.regular && !run.s.toStdout) {
+    if (!info.regular && writesFile) {
         warning(run, name, "is not a directory or a regular file - ignored");
         return;
     }
+    if (writesFile && special_bit_refused(run, name, info))
+        return;
     if (writesFile && !run.s.force && info.links > 1) {
         const uint64_t others = info.links - 1;
         warning(run, name,
@@ -493,7 +594,7 @@ int run_gzip(int argc, char **argv, bool decompress)
     set_verb(decompress ? "gunzip" : "gzip");
     CommandLine line;
     std::string problem;
-    if (!parse_command_line(argc, argv, option_specs(), line, problem))
+    if (!parse_command_line(argc, argv, option_rows(), line, problem))
         return usage_error(problem, 1);
     Run run;
     run.s.decompress = decompress;

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,8 +33,7 @@ const char kHelp[] =
     "a newline counts as a line. Lines may hold any bytes.\n"
     "\n"
     "  -o, --output=FILE  write to FILE instead of standard output; FILE may be one of\n"
-    "                     the inputs (all input is read first) and keeps its\n"
-    "                     permission bits\n"
+    "                     the inputs (all input is read first)\n"
     "  -r, --reverse      descending order\n"
     "  -u, --unique       equal lines once\n"
     "      --plugins=DIR  load the plug-ins from DIR (also PLUGHOST_PLUGINS)\n"
@@ -40,10 +41,13 @@ const char kHelp[] =
     "      --version      the version\n"
     "\n"
     "Unlike sort: lines are always compared byte by byte (as LC_ALL=C sort does), so\n"
-    "every other option of sort is refused, -h and -V included; -o replaces FILE\n"
-    "through a new file and a rename, so a link at FILE is replaced, not written\n"
-    "through (FILE keeps its permission bits, owner and group). Exit status: 0, or 2\n"
-    "on any error.\n";
+    "every other option of sort is refused, -h and -V included (--r is --reverse:\n"
+    "there is no other option it could start); a regular FILE is replaced through a\n"
+    "new file and a rename (keeping its permission bits, owner and group; through a\n"
+    "symbolic link the file it leads to is replaced and the link kept), or written in\n"
+    "place when its folder takes no new file; a line longer than 2 GiB is refused (a\n"
+    "host string's length is 32-bit); a run killed by SIGKILL leaves its hidden\n"
+    "temporary (.plughost-...) beside FILE. Exit status: 0, or 2 on any error.\n";
 
 constexpr int kFailed = 2;
 
@@ -55,7 +59,7 @@ const std::vector<OptionRow> kOptions = {
 };
 
 struct Settings {
-    std::string output; // empty: standard output
+    std::optional<std::string> output; // none: standard output
     bool descending = false;
     bool unique = false;
 };
@@ -188,7 +192,13 @@ int read_options(const CommandLine &line, Settings &s)
 {
     for (const Option &o : line.options) {
         switch (o.id) {
-        case kOutput: s.output = o.value; break;
+        case kOutput:
+            if (s.output && *s.output != o.value) {
+                say("multiple output files specified");
+                return kFailed;
+            }
+            s.output = o.value;
+            break;
         case kReverse: s.descending = true; break;
         case kUnique: s.unique = true; break;
         case kPlugins: set_plugin_option(o.value); break;
@@ -199,25 +209,75 @@ int read_options(const CommandLine &line, Settings &s)
     return 0;
 }
 
-// The sorted lines, written to standard output or through a safe output file.
+// An output that exists must be one the caller may write; checked before any input
+// is read. False after a message.
+bool output_allowed(const std::string &name)
+{
+    FileInfo existing;
+    if (name.empty()) {
+        report("''", system_reason(ENOENT));
+        return false;
+    }
+    if (!file_info(name, true, existing))
+        return true;
+    if (existing.directory || !may_write_file(name)) {
+        report(name, system_reason(existing.directory ? EISDIR : errno));
+        return false;
+    }
+    return true;
+}
+
+// Writes the lines into `name` itself, opened for writing (created or emptied as it is).
+bool write_in_place(const plughost::Object &array, const ArrayRoutines &r, bool unique, const std::string &name)
+{
+    FILE *out = fopen(name.c_str(), "wb");
+    if (out == nullptr) {
+        report(name, system_reason(errno));
+        return false;
+    }
+    const bool written = write_lines(array, r, unique, out);
+    const int error = errno;
+    if (fclose(out) != 0 || !written) {
+        report(name, system_reason(written ? errno : error));
+        return false;
+    }
+    return true;
+}
+
+// True when a new file can be made in the folder of `path`.
+bool folder_takes_files(const std::string &path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return may_write_file(folder.empty() ? "." : folder);
+}
+
+// The sorted lines, to standard output or to -o's file. What is not a regular file
+// there (a device, a FIFO, a terminal) is written into, and so is standard output
+// named by a path; a regular file, the one a link leads to, is replaced through a
+// safe output file, or written in place when its folder takes no new file.
 bool write_output(const plughost::Object &array, const ArrayRoutines &r, const Settings &s)
 {
-    if (s.output.empty()) {
+    FileInfo existing;
+    const bool exists = s.output && file_info(*s.output, true, existing);
+    if (!s.output || (exists && is_standard_output(existing))) {
         if (write_lines(array, r, s.unique, stdout))
             return true;
-        report("stdout", system_reason(errno));
+        report(s.output.value_or("stdout"), system_reason(errno));
         return false;
     }
-    FileInfo existing;
-    const bool replacing = file_info(s.output, true, existing) && existing.regular;
+    if (exists && !existing.regular)
+        return write_in_place(array, r, s.unique, *s.output);
+    const std::string target = link_target(*s.output);
+    if (exists && !folder_takes_files(target))
+        return write_in_place(array, r, s.unique, target);
     OutputFile file;
-    if (!file.create(s.output))
+    if (!file.create(target))
         return false;
     if (!write_lines(array, r, s.unique, file.stream())) {
-        report(s.output, system_reason(errno));
+        report(target, system_reason(errno));
         return false;
     }
-    return file.commit(replacing ? &existing : nullptr, OutputFile::kPermissionsAndOwner);
+    return file.commit(exists ? &existing : nullptr, OutputFile::kPermissionsAndOwner);
 }
 
 } // namespace
@@ -236,6 +296,8 @@ int command_sort(int argc, char **argv)
     Settings s;
     if (int status = read_options(line, s))
         return status < 0 ? 0 : status;
+    if (s.output && !output_allowed(*s.output))
+        return kFailed;
     if (line.operands.empty())
         line.operands.emplace_back("-");
     use_binary_stdio();

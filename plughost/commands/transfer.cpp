@@ -58,17 +58,22 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
 {
     plughost::Host &host = plughost::host();
     plughost::Object block = host.memory_block(kBlockSize);
+    unsigned char *bytes = block_bytes(block);
+    size_t n = fread(bytes, 1, kBlockSize, in);
+    if (n == 0 && ferror(in)) {
+        report(inName, system_reason(errno));
+        transfer.inputFailed = true;
+        return false;
+    }
     plughost::Object sink = host.make<OutputChannel>(out);
-    const OutputChannel &channel = *sink.as<OutputChannel>();
+    OutputChannel &channel = *sink.as<OutputChannel>();
     plughost::Object writer = open_writer(sink, block, raw);
     if (int32_t error = writer.call<int32_t>(kLastError)) {
         report_write_failure(channel, error, outName);
         return false;
     }
     Progress progress(inName, inputSize, 64ull << 20);
-    unsigned char *bytes = block_bytes(block);
-    size_t n;
-    while ((n = fread(bytes, 1, kBlockSize, in)) > 0) {
+    for (; n > 0; n = fread(bytes, 1, kBlockSize, in)) {
         writer.call("WriteBlock(count as Integer)", static_cast<int32_t>(n));
         if (int32_t error = writer.call<int32_t>(kLastError)) {
             report_write_failure(channel, error, outName);
@@ -79,6 +84,10 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
     }
     if (ferror(in)) {
         report(inName, system_reason(errno));
+        transfer.inputFailed = true;
+        // The writer closes itself when released: what it would write now (the
+        // rest of the data and the trailer) must not make the cut data look whole.
+        channel.failed = true;
         return false;
     }
     writer.call("Close");
@@ -111,6 +120,7 @@ bool decompress(FILE *in, std::string taken, const std::string &inName, uint64_t
         }
         if (error != 0 || n < 0) {
             report(inName, channel.error != 0 ? system_reason(channel.error) : class_reason(error));
+            transfer.inputFailed = channel.error != 0;
             return false;
         }
         if (n == 0)

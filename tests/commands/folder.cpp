@@ -48,12 +48,8 @@ void remove_tree(const std::string &path)
 
 } // namespace
 
-Folder::Folder(const std::string &label)
+Folder::Folder(const std::string &label) : path_(temporary_name("commands", label))
 {
-    static int serial = 0;
-    path_ = (fs::temp_directory_path() /
-             ("kp-commands-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + "-" + label))
-                .string();
     remove_tree(path_);
     fs::create_directories(path_);
 }
@@ -70,13 +66,7 @@ void Folder::write(const std::string &name, const std::string &bytes) const
         throw std::runtime_error("cannot write " + path(name));
 }
 
-std::string Folder::read(const std::string &name) const
-{
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Folder::read(const std::string &name) const { return read_file(path(name)); }
 
 void Folder::make_folder(const std::string &name) const { fs::create_directories(path(name)); }
 
@@ -195,6 +185,22 @@ unsigned long process_id()
 #else
     return static_cast<unsigned long>(getpid());
 #endif
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string temporary_name(const std::string &kind, const std::string &label)
+{
+    static int serial = 0;
+    const std::string name = "kp-" + kind + "-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + "-" +
+                             label;
+    return (fs::temp_directory_path() / name).string();
 }
 
 std::string case_name(const char *description)

@@ -58,6 +58,13 @@ bool running_as_root();
 
 unsigned long process_id();
 
+// The bytes of the file at `path` (empty when it cannot be read).
+std::string read_file(const std::string &path);
+
+// A name in the system's temporary folder that no other name this process asks for
+// has: kp-KIND-PROCESS-SERIAL-LABEL.
+std::string temporary_name(const std::string &kind, const std::string &label);
+
 // A test name made of a case's description: letters and digits, '_' for the rest.
 std::string case_name(const char *description);
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -38,21 +37,7 @@ std::vector<std::string> runner()
 }
 #endif
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string capture_file(const char *what)
-{
-    static int serial = 0;
-    return (fs::temp_directory_path() /
-            ("kp-run-" + std::to_string(process_id()) + "-" + std::to_string(++serial) + "-" + what))
-        .string();
-}
+std::string capture_file(const char *what) { return temporary_name("run", what); }
 
 std::vector<std::string> plughost_words(const Launch &launch)
 {
@@ -142,11 +127,11 @@ Outcome run_words(const std::vector<std::string> &words, const Launch &launch)
         CloseHandle(pi.hThread);
     }
     if (launch.output.empty()) {
-        outcome.out = slurp(outFile);
+        outcome.out = read_file(outFile);
         fs::remove(outFile);
     }
     // Standard error is a text stream on Windows; the tests compare lines.
-    for (char c : slurp(errFile))
+    for (char c : read_file(errFile))
         if (c != '\r')
             outcome.err.push_back(c);
     fs::remove(errFile);
@@ -195,10 +180,13 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
                        : open_or_die(launch.input.empty() ? "/dev/null" : launch.input, O_RDONLY);
     const int out = launch.stdoutDescriptor >= 0 ? launch.stdoutDescriptor
                                                  : open_or_die(s.outFile, O_WRONLY | O_CREAT | O_TRUNC);
-    const int err = open_or_die(s.errFile, O_WRONLY | O_CREAT | O_TRUNC);
+    const int err = launch.stderrDescriptor >= 0 ? launch.stderrDescriptor
+                                                 : open_or_die(s.errFile, O_WRONLY | O_CREAT | O_TRUNC);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (launch.closedStdin)
+        close(0);
     for (const auto &[name, value] : launch.environment)
         setenv(name.c_str(), value.c_str(), 1);
     if (launch.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(launch.user)) != 0 ||
@@ -233,10 +221,10 @@ Outcome wait_for(Started &started)
             outcome.signal = WTERMSIG(status);
     }
     if (started.captured) {
-        outcome.out = slurp(started.outFile);
+        outcome.out = read_file(started.outFile);
         fs::remove(started.outFile);
     }
-    outcome.err = slurp(started.errFile);
+    outcome.err = read_file(started.errFile);
     fs::remove(started.errFile);
     return outcome;
 }

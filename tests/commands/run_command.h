@@ -24,6 +24,8 @@ struct Launch {
     bool ignoreSigpipe = false;                                   // start with SIGPIPE ignored (not on Windows)
     int64_t user = -1;         // run as this user and group id, from root (not on Windows)
     int stdinDescriptor = -1;  // given as standard input instead of `input` (not on Windows)
+    bool closedStdin = false;  // standard input closed instead (not on Windows)
+    int stderrDescriptor = -1; // given as standard error, which Outcome::err then lacks (not on Windows)
     int stdoutDescriptor = -1; // given as standard output instead of `output` (not on Windows)
 };
 

@@ -5,17 +5,19 @@
 // run is held to a file size limit, so a regression cannot fill the disk.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "folder.h"
 #include "run_command.h"
 #include "zlib_data.h"
 
 #if !defined(_WIN32)
+#include <cerrno>
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -257,17 +259,51 @@ void PrintTo(const SignalRow &row, std::ostream *out) { *out << row.verb << ", s
 
 class SignalCleanup : public ::testing::TestWithParam<SignalRow> {};
 
-bool temporary_appeared(const Folder &folder, Started &started)
-{
-    for (;;) {
-        if (!folder.leftovers().empty())
-            return true;
-        int status;
-        if (waitpid(started.pid, &status, WNOHANG) != 0)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Waits, without polling, until the command has made its temporary or has ended:
+// the folder is watched for new names, and a pipe whose only writer is the child
+// (inherited, never written) reads as ended when the child is gone.
+class TemporaryWatch {
+public:
+    explicit TemporaryWatch(const Folder &folder) : folder_(folder)
+    {
+        watch_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch_ >= 0)
+            inotify_add_watch(watch_, folder.path().c_str(), IN_CREATE);
+        if (pipe(ends_) != 0)
+            ends_[0] = ends_[1] = -1;
     }
-}
+    ~TemporaryWatch()
+    {
+        for (int fd : {watch_, ends_[0], ends_[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool ready() const { return watch_ >= 0 && ends_[0] >= 0; }
+
+    // Once the child holds the pipe's writing end: true when the temporary appeared.
+    bool temporary_appeared()
+    {
+        close(ends_[1]);
+        ends_[1] = -1;
+        for (;;) {
+            if (!folder_.leftovers().empty())
+                return true;
+            pollfd waits[2] = {{watch_, POLLIN, 0}, {ends_[0], POLLIN, 0}};
+            if (poll(waits, 2, -1) < 0 && errno != EINTR)
+                return false;
+            if (waits[1].revents != 0)
+                return !folder_.leftovers().empty();
+            char events[4096];
+            while (read(watch_, events, sizeof events) > 0) {
+            }
+        }
+    }
+
+private:
+    const Folder &folder_;
+    int watch_ = -1;
+    int ends_[2] = {-1, -1};
+};
 
 TEST_P(SignalCleanup, RemovesTheTemporaryAndDiesOfTheSignal)
 {
@@ -289,8 +325,10 @@ TEST_P(SignalCleanup, RemovesTheTemporaryAndDiesOfTheSignal)
     launch.args = {row.verb, gunzip ? "big.gz" : "big"};
     launch.directory = folder.path();
     launch.fileSizeLimit = 2048ull << 20;
+    TemporaryWatch watch(folder);
+    ASSERT_TRUE(watch.ready()) << "no folder watch or pipe could be made";
     Started started = start_plughost(launch);
-    ASSERT_TRUE(temporary_appeared(folder, started)) << "the command ended before it was caught writing";
+    ASSERT_TRUE(watch.temporary_appeared()) << "the command ended before it was caught writing";
     kill(started.pid, row.signal);
     const Outcome outcome = wait_for(started);
     EXPECT_EQ(outcome.signal, row.signal) << outcome.err;

@@ -80,6 +80,7 @@ public:
             close(master_);
     }
     int slave() const { return slave_; }
+    int master() const { return master_; }
 
 private:
     int master_ = -1;
@@ -152,6 +153,38 @@ const TerminalCase kTerminalCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AtATerminal, ::testing::ValuesIn(kTerminalCases),
                          [](const auto &info) { return case_name(info.param.name); });
+
+// What a run of gzip -c on a large input shows on a terminal as its standard error.
+std::string progress_shown(const std::vector<std::string> &args)
+{
+    Terminal terminal;
+    if (terminal.slave() < 0)
+        return "no terminal";
+    Folder folder("progress");
+    folder.sparse("big", 80ull << 20); // a progress line at every 64 MiB
+    Launch launch;
+    launch.args = args;
+    launch.directory = folder.path();
+    launch.stderrDescriptor = terminal.slave();
+    launch.fileSizeLimit = 64ull << 20;
+    const Outcome outcome = run_plughost(launch);
+    EXPECT_EQ(outcome.status, 0);
+    std::string shown;
+    fcntl(terminal.master(), F_SETFL, O_NONBLOCK);
+    char bytes[4096];
+    for (ssize_t n; (n = read(terminal.master(), bytes, sizeof bytes)) > 0;)
+        shown.append(bytes, static_cast<size_t>(n));
+    return shown;
+}
+
+TEST(ProgressLine, ShownOnATerminalUnlessQuiet)
+{
+    const std::string shown = progress_shown({"gzip", "-c", "big"});
+    if (shown == "no terminal")
+        GTEST_SKIP() << "no pseudo-terminal could be opened here";
+    EXPECT_NE(shown.find("plughost gzip: big"), std::string::npos) << shown;
+    EXPECT_EQ(progress_shown({"gzip", "-qc", "big"}), "");
+}
 
 #else
 

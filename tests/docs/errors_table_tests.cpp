@@ -17,14 +17,6 @@ constexpr const char *kLastError = "LastError() as Integer";
 constexpr const char *kRead = "Read(count as Integer) as String";
 constexpr const char *kWrite = "Write(data as String)";
 
-std::string some_text()
-{
-    std::string text;
-    for (int i = 0; i < 20000; ++i)
-        text += std::to_string(i * 7919 % 10007) + (i % 13 ? " " : "\n");
-    return text;
-}
-
 // A gzip file of some_text() made by ZStreamWriter, as bytes.
 std::string gzip_bytes(const std::string &path)
 {
@@ -93,7 +85,7 @@ const Row kRows[] = {
          w.call("Seek(offset as Integer,relative as Boolean)", 2, false);
          return std::optional<int32_t>(w.call<int32_t>(kLastError));
      }},
-    {-1, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a reader channel whose Read fails",
+    {-1, "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a reader channel whose Read fails",
      [] {
          Object channel = host().make<ScriptedReader>(gzip_bytes("errors_channel.gz"));
          channel.as<ScriptedReader>()->blockSizes = {100};
@@ -103,7 +95,7 @@ const Row kRows[] = {
          r.call<String>(kRead, 100000);
          return std::optional<int32_t>(r.call<int32_t>(kLastError));
      }},
-    {-1, "`Close` (writing)", "a file that cannot take the output (/dev/full)",
+    {-1, "`Flush`, `Close` (writing)", "a file that cannot take the output (/dev/full)",
      [] {
 #if defined(__linux__)
          Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("/dev/full"));
@@ -114,14 +106,14 @@ const Row kRows[] = {
          return std::optional<int32_t>();
 #endif
      }},
-    {-2, "`Read`", "Read on a ZStream opened for writing",
+    {-2, "`Read`, `Flush`, `Level`", "Read on a ZStream opened for writing",
      [] {
          Object z = host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)",
                                   host().folder_item("errors_write.gz"), true);
          z.call<String>(kRead, 10);
          return std::optional<int32_t>(z.call<int32_t>(kLastError));
      }},
-    {-3, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a CRC-32 that does not match",
+    {-3, "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`", "a CRC-32 that does not match",
      [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }},
     {-4, "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
      "zlib out of memory: its allocations cannot be made to fail from a test", [] { return std::optional<int32_t>(); }},

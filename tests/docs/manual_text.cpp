@@ -201,13 +201,13 @@ std::vector<std::vector<std::string>> table_rows(const std::string &text)
     return rows;
 }
 
-std::vector<std::pair<std::string, CallSequence>> manual_sequences(const std::string &markdown)
+std::vector<std::pair<std::string, CallSequence>> manual_sequences(const std::string &markdown,
+                                                                   const std::string &marker)
 {
-    static const std::string kMarker = "<!-- example: ";
     static const std::string kFence = "```";
     std::vector<std::pair<std::string, CallSequence>> sequences;
-    for (size_t at = markdown.find(kMarker); at != std::string::npos; at = markdown.find(kMarker, at + 1)) {
-        const std::string name = identifier_at(markdown, at + kMarker.size());
+    for (size_t at = markdown.find(marker); at != std::string::npos; at = markdown.find(marker, at + 1)) {
+        const std::string name = identifier_at(markdown, at + marker.size());
         const size_t open = markdown.find(kFence + "text\n", at);
         const size_t close = open == std::string::npos ? open : markdown.find(kFence, open + kFence.size());
         if (close == std::string::npos)

@@ -24,8 +24,10 @@ std::vector<std::vector<std::string>> table_rows(const std::string &text);
 using CallSequence = std::vector<std::string>;
 
 // The ```text block after each "<!-- example: NAME -->" in a Markdown text, by NAME,
-// with comments (from #) and a leading "result = " dropped.
-std::vector<std::pair<std::string, CallSequence>> manual_sequences(const std::string &markdown);
+// with comments (from #) and a leading "result = " dropped. `marker` may name another
+// kind of block ("<!-- example to come: ").
+std::vector<std::pair<std::string, CallSequence>> manual_sequences(const std::string &markdown,
+                                                                   const std::string &marker = "<!-- example: ");
 
 // The calls a C++ example makes between "// [manual:NAME]" and "// [/manual]".
 CallSequence example_sequence(const std::string &source, const std::string &name);

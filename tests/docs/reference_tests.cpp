@@ -10,6 +10,9 @@ using namespace plughost;
 
 namespace {
 
+// The pages that show call sequences of examples.
+const char *const kPagesWithExamples[] = {"docs/getting-started.md", "docs/tasks.md"};
+
 std::vector<std::string> declarations_of(const ClassDescription &d, bool shortMethods)
 {
     std::vector<std::string> declarations;
@@ -45,8 +48,12 @@ TEST_F(ManualTest, ReferenceNamesEveryRegisteredMemberUnderItsClass)
 
 TEST(ManualTasks, EachTaskIsTheCallSequenceOfItsExample)
 {
-    const auto sequences = manual_sequences(source_file("docs/tasks.md"));
-    ASSERT_FALSE(sequences.empty()) << "no <!-- example: NAME --> blocks in docs/tasks.md";
+    std::vector<std::pair<std::string, CallSequence>> sequences;
+    for (const char *page : kPagesWithExamples) {
+        const auto shownThere = manual_sequences(source_file(page));
+        EXPECT_FALSE(shownThere.empty()) << "no <!-- example: NAME --> blocks in " << page;
+        sequences.insert(sequences.end(), shownThere.begin(), shownThere.end());
+    }
     // The names on the line "set(KP_EXAMPLES ...)" of examples/CMakeLists.txt.
     const std::string listing = source_file("examples/CMakeLists.txt");
     static const std::string kListing = "set(KP_EXAMPLES ";
@@ -74,8 +81,21 @@ TEST(ManualTasks, EachTaskIsTheCallSequenceOfItsExample)
         for (size_t at = source.find(kRegion); at != std::string::npos; at = source.find(kRegion, at + 1)) {
             const size_t end = source.find(']', at);
             const std::string name = source.substr(at + kRegion.size(), end - at - kRegion.size());
-            EXPECT_TRUE(shown.count(name)) << name << " is not shown in docs/tasks.md";
+            EXPECT_TRUE(shown.count(name)) << name << " is not shown in the manual";
         }
+    }
+}
+
+// A sequence whose program is still to come is marked so; once its program exists
+// the mark must become an ordinary example, which the test above then checks.
+TEST(ManualTasks, ASequenceMarkedToComeHasNoExampleYet)
+{
+    const std::string tasks = source_file("docs/tasks.md");
+    for (const auto &[name, calls] : manual_sequences(tasks, "<!-- example to come: ")) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(calls.empty()) << "no call sequence after the mark";
+        EXPECT_TRUE(example_sequence(source_file("examples/" + name + ".cpp"), name).empty())
+            << "examples/" << name << ".cpp exists: mark the task <!-- example: " << name << " -->";
     }
 }
 

@@ -80,13 +80,13 @@ std::vector<ReadCase> read_cases()
         {"CutInSize", cut(one, 2), kFirst, Z_DATA_ERROR, true},
         {"CutInHeader", one.substr(0, 5), "", Z_DATA_ERROR, true},
         {"CutInName", named.bytes().substr(0, 14), "", Z_DATA_ERROR, true},
-        {"WrongCrcInFirstMember", wrongCrc.bytes() + member(kSecond), kFirst, Z_DATA_ERROR, false},
-        {"WrongCrcInSecondMember", one + wrongCrcSecond.bytes(), kFirst + kSecond, Z_DATA_ERROR, false},
+        {"WrongCrcInFirstMember", wrongCrc.bytes() + member(kSecond), kFirst, Z_DATA_ERROR, true},
+        {"WrongCrcInSecondMember", one + wrongCrcSecond.bytes(), kFirst + kSecond, Z_DATA_ERROR, true},
         {"WrongSizeIsNotChecked", wrongSize.bytes(), kFirst, Z_STREAM_END, true},
-        {"BadMethod", badMethod.bytes(), "", Z_DATA_ERROR, false},
-        {"ReservedFlag", reservedFlag.bytes(), "", Z_DATA_ERROR, false},
-        {"BadSecondHeader", one + badMethod.bytes(), kFirst, Z_DATA_ERROR, false},
-        {"CorruptDeflateData", headerLength + std::string(40, '\xff'), "", Z_DATA_ERROR, false},
+        {"BadMethod", badMethod.bytes(), "", Z_DATA_ERROR, true},
+        {"ReservedFlag", reservedFlag.bytes(), "", Z_DATA_ERROR, true},
+        {"BadSecondHeader", one + badMethod.bytes(), kFirst, Z_DATA_ERROR, true},
+        {"CorruptDeflateData", headerLength + std::string(40, '\xff'), "", Z_DATA_ERROR, true},
     };
 }
 

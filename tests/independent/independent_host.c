@@ -462,6 +462,7 @@ typedef HostString *(*fn_to_string)(HostObject *);
 typedef HostString *(*fn_int_to_string)(HostObject *, int32_t);
 typedef HostObject *(*fn_to_object)(HostObject *);
 typedef void (*fn_set_object)(HostObject *, word, HostObject *);
+typedef void (*fn_set_int)(HostObject *, word, int32_t);
 
 /* Owned: one reference for the caller; the constructor entry has run. */
 static HostObject *create(const char *class_name) {
@@ -487,6 +488,19 @@ static HostObject *get_object(HostObject *o, const char *name) {
 
 static void set_object(HostObject *o, const char *name, HostObject *value) {
   ((fn_set_object)(generic_fn)property(o, name)->setter)(o, 0, value);
+}
+
+static void set_int(HostObject *o, const char *name, int32_t value) {
+  ((fn_set_int)(generic_fn)property(o, name)->setter)(o, 0, value);
+}
+
+static uint8_t get_bool(HostObject *o, const char *name) {
+  return ((fn_to_bool)(generic_fn)property(o, name)->getter)(o);
+}
+
+/* Owned: the getter's result carries one reference for the host. */
+static HostString *get_string(HostObject *o, const char *name) {
+  return ((fn_to_string)(generic_fn)property(o, name)->getter)(o);
 }
 
 static int same_text(const HostString *s, const char *text, size_t length) {
@@ -540,6 +554,35 @@ static void check_class(const char *name, word methods, word properties) {
       ok = ((const MethodDescription *)cls->methods)[i].flags == 4;
   }
   check(ok, line);
+}
+
+/* The members added after a class's first records: its last methods and
+ * properties, in this order. */
+static void check_appended(const char *name, const char *const *methods, word method_count,
+                           const char *const *properties, word property_count) {
+  const ClassDescription *cls = class_named(name);
+  char line[200];
+  snprintf(line, sizeof line, "%s: the added members follow the first records, in order", name);
+  int ok = cls && cls->methodCount >= method_count && cls->propertyCount >= property_count;
+  for (word i = 0; ok && i < method_count; i++) {
+    word handler, setter, declaration;
+    method_record(cls, cls->methodCount - method_count + i, &handler, &setter, &declaration);
+    ok = !strcmp((const char *)declaration, methods[i]);
+  }
+  const PropertyDescription *p = ok ? (const PropertyDescription *)cls->properties : NULL;
+  for (word i = 0; ok && i < property_count; i++)
+    ok = !strcmp((const char *)p[cls->propertyCount - property_count + i].propertyName, properties[i]);
+  check(ok, line);
+}
+
+static void check_appended_members(void) {
+  static const char *const flush[] = {"Flush"};
+  static const char *const level[] = {"Level"};
+  static const char *const header[] = {"PassThrough", "Name", "Comment", "ModificationTime"};
+  static const char *const both[] = {"Level", "PassThrough", "Name", "Comment", "ModificationTime"};
+  check_appended("ZStream", flush, 1, both, 5);
+  check_appended("ZStreamReader", NULL, 0, header, 4);
+  check_appended("ZStreamWriter", flush, 1, level, 1);
 }
 
 /* --- StringArray --- */
@@ -726,16 +769,48 @@ static void check_round_trip(const Bytes *plain, const Bytes *back, int32_t last
   check(last == 0 && back->length == plain->length && !memcmp(back->data, plain->data, plain->length), line);
 }
 
+/* The stored header as the reader reports it, each string released after. */
+static void check_header(HostObject *zreader, const char *name, int32_t mtime, const char *what) {
+  char line[160];
+  HostString *stored = get_string(zreader, "Name");
+  HostString *comment = get_string(zreader, "Comment");
+  snprintf(line, sizeof line, "%s: Name, Comment and ModificationTime as stored", what);
+  check(stored && comment && same_text(stored, name, strlen(name)) && length_of(comment) == 0 &&
+            get_int(zreader, "ModificationTime") == mtime && !get_bool(zreader, "PassThrough"),
+        line);
+  REALUnlockString(stored);
+  REALUnlockString(comment);
+}
+
+/* The member with a name and a time put into its header by hand. */
+static void add_named_member(Bytes *out, const Bytes *gz, const char *name, uint32_t mtime) {
+  char header[10];
+  memcpy(header, gz->data, sizeof header);
+  header[3] = 0x08; /* FNAME */
+  for (int i = 0; i < 4; i++)
+    header[4 + i] = (char)(mtime >> (8 * i));
+  bytes_append(out, header, sizeof header);
+  bytes_append(out, name, strlen(name) + 1);
+  bytes_append(out, gz->data + 10, gz->length - 10);
+}
+
 static void test_zstream_objects(void) {
   Bytes plain = {0}, back = {0};
   HostObject *sink = new_channel(KIND_WRITER);
   HostObject *zwriter = create("ZStreamWriter");
   CALL(fn_object, zwriter, "Constructor(writer as IBinaryStreamWriter)", sink);
+  set_int(zwriter, "Level", 9);
+  check(get_int(zwriter, "Level") == 9 && CALL(fn_to_int, zwriter, "LastError() as Integer") == 0,
+        "ZStreamWriter: Level takes 9");
   HostObject *buffer = get_object(zwriter, "Buffer");
   check(memoryBlockGetSize(buffer) > 0, "ZStreamWriter: Buffer is a MemoryBlock");
   fill_writer(zwriter, &plain, buffer);
   REALUnlockObject(buffer);
   check(CALL(fn_to_int, zwriter, "LastError() as Integer") == 0, "ZStreamWriter to a writer: no error");
+  CALL(fn_void, zwriter, "Flush");
+  check(CALL(fn_to_int, zwriter, "LastError() as Integer") == 0 &&
+            ((Bytes *)sink->payload)->length == (size_t)get_int(zwriter, "CompressedSize") + 10,
+        "ZStreamWriter to a writer: after Flush the writer holds the header and CompressedSize bytes");
   check_statistics(zwriter, &plain, "ZStreamWriter to a writer, open");
   CALL(fn_void, zwriter, "Close");
   check_statistics(zwriter, &plain, "ZStreamWriter to a writer, closed");
@@ -751,8 +826,18 @@ static void test_zstream_objects(void) {
   int32_t last = read_all_blocks(zreader, &back);
   check_round_trip(&plain, &back, last, "ZStreamReader from a reader");
   check(CALL(fn_to_int, zreader, "LastError() as Integer") == 0, "ZStreamReader from a reader: no error");
+  check_header(zreader, "", 0, "ZStreamReader from a reader");
   CALL(fn_void, zreader, "Close");
 
+  HostObject *named = new_channel(KIND_READER);
+  add_named_member(named->payload, gz, "caf\xe9.log", 0x80000001u);
+  HostObject *znamed = create("ZStreamReader");
+  CALL(fn_object, znamed, "Constructor(reader as IBinaryStreamReader)", named);
+  check_header(znamed, "caf\xe9.log", (int32_t)0x80000001u, "ZStreamReader of a named member");
+  CALL(fn_void, znamed, "Close");
+
+  REALUnlockObject(znamed);
+  REALUnlockObject(named);
   REALUnlockObject(zreader);
   REALUnlockObject(source);
   REALUnlockObject(zwriter);
@@ -824,9 +909,10 @@ int main(int argc, char **argv) {
   load_plugin(argv[1], "KpStringArray");
   check_class("StringArray", 16, 0);
   load_plugin(argv[1], "KpZStream");
-  check_class("ZStream", 8, 2);
-  check_class("ZStreamReader", 12, 2);
-  check_class("ZStreamWriter", 10, 5);
+  check_class("ZStream", 9, 7);
+  check_class("ZStreamReader", 12, 6);
+  check_class("ZStreamWriter", 11, 6);
+  check_appended_members();
 
   test_string_array();
   test_zstream_objects();

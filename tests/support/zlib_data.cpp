@@ -73,7 +73,9 @@ bool raw_inflate(const std::string &input, std::string *data)
 
 std::string GzipMember::header() const
 {
-    std::string h = {'\x1f', '\x8b', static_cast<char>(method), static_cast<char>(flags), 1, 2, 3, 4, 0, 3};
+    std::string h = {'\x1f', '\x8b', static_cast<char>(method), static_cast<char>(flags)};
+    put_u32le(h, mtime);
+    h += {0, 3}; // extra flags, operating system
     if (flags & 0x04) {
         h += static_cast<char>(extra.size() & 0xff);
         h += static_cast<char>(extra.size() >> 8);

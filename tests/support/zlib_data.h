@@ -30,9 +30,10 @@ struct GzipMember {
     std::string extra = std::string("ex\0tra", 6);
     std::string name = "name.txt";
     std::string comment = "a comment";
-    uint32_t crcXor = 0;        // corrupts the trailer's CRC-32
-    uint32_t sizeXor = 0;       // corrupts the trailer's size
-    std::string header() const; // with the true header CRC when FHCRC is set
+    uint32_t mtime = 0x04030201; // the header's modification time
+    uint32_t crcXor = 0;         // corrupts the trailer's CRC-32
+    uint32_t sizeXor = 0;        // corrupts the trailer's size
+    std::string header() const;  // with the true header CRC when FHCRC is set
     std::string bytes() const;
 };
 constexpr int kAllOptionalFields = 0x1f;

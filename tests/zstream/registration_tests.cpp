@@ -17,12 +17,22 @@ struct ExpectedProperty {
     bool settable;
 };
 
+// The records each class lists first, in their order, then the members added
+// after them, so that a program written for the first ones runs unchanged.
 struct ExpectedClass {
     const char *name;
     const char *interfaces;
     std::vector<const char *> methods;
     std::vector<ExpectedProperty> properties;
+    std::vector<const char *> appendedMethods;
+    std::vector<ExpectedProperty> appendedProperties;
 };
+
+const std::vector<ExpectedProperty> kHeaderProperties = {{"PassThrough", "Boolean", false},
+                                                         {"Name", "String", false},
+                                                         {"Comment", "String", false},
+                                                         {"ModificationTime", "Integer", false}};
+const ExpectedProperty kLevel = {"Level", "Integer", true};
 
 const std::vector<ExpectedClass> kClasses = {
     {"ZStream",
@@ -31,7 +41,9 @@ const std::vector<ExpectedClass> kClasses = {
       "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)", "Write(data as String)",
       "Read(count as Integer) as String", "Close", "Seek(offset as Integer,relative as Boolean)",
       "LastError() as Integer", "EOF() as Boolean"},
-     {{"ErrorValue", "Integer", false}, {"Position", "Integer", false}}},
+     {{"ErrorValue", "Integer", false}, {"Position", "Integer", false}},
+     {"Flush"},
+     {kLevel, kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3]}},
     {"ZStreamReader",
      "IBinaryStreamReader,IBlockReader",
      {"Constructor(src as FolderItem)", "Constructor(reader as IBinaryStreamReader)",
@@ -39,7 +51,9 @@ const std::vector<ExpectedClass> kClasses = {
       "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)", "Read(count as Integer) as String", "Close",
       "Seek(offset as Integer,relative as Boolean)", "LastError() as Integer", "EOF() as Boolean",
       "ReadBlock() as Integer", "Bind(writer as IBlockWriter)", "ProcessBoundBlock()"},
-     {{"Position", "Integer", false}, {"Buffer", "MemoryBlock", true}}},
+     {{"Position", "Integer", false}, {"Buffer", "MemoryBlock", true}},
+     {},
+     kHeaderProperties},
     {"ZStreamWriter",
      "IBinaryStreamWriter,IBlockWriter",
      {"Constructor(dst as FolderItem)", "Constructor(writer as IBinaryStreamWriter)",
@@ -51,7 +65,9 @@ const std::vector<ExpectedClass> kClasses = {
       {"Buffer", "MemoryBlock", true},
       {"CRC", "Integer", false},
       {"CompressedSize", "Integer", false},
-      {"UncompressedSize", "Integer", false}}},
+      {"UncompressedSize", "Integer", false}},
+     {"Flush"},
+     {kLevel}},
 };
 
 bool all_zero(const PluginWord *words, int count)
@@ -71,8 +87,18 @@ std::vector<const RegisteredClass *> zstream_classes(const Host &host)
     return found;
 }
 
+template <class T>
+std::vector<T> joined(const std::vector<T> &leading, const std::vector<T> &appended)
+{
+    std::vector<T> all = leading;
+    all.insert(all.end(), appended.begin(), appended.end());
+    return all;
+}
+
 void expect_record(const RegisteredClass &cls, const ExpectedClass &expected)
 {
+    const std::vector<const char *> methods = joined(expected.methods, expected.appendedMethods);
+    const std::vector<ExpectedProperty> properties = joined(expected.properties, expected.appendedProperties);
     const ClassDescription &d = *cls.description;
     SCOPED_TRACE(expected.name);
     EXPECT_EQ(d.version, 9);
@@ -83,10 +109,10 @@ void expect_record(const RegisteredClass &cls, const ExpectedClass &expected)
     EXPECT_STREQ(d.interfaces, expected.interfaces);
     EXPECT_TRUE(all_zero(d.reserved11, 4) && all_zero(d.reserved16, 4) && all_zero(d.reserved21, 4));
 
-    ASSERT_EQ(d.methodCount, static_cast<PluginWord>(expected.methods.size()));
+    ASSERT_EQ(d.methodCount, static_cast<PluginWord>(methods.size()));
     for (PluginWord i = 0; i < d.methodCount; ++i) {
         MethodView m = method_at(d, cls.shortMethods, i);
-        EXPECT_STREQ(m.declaration, expected.methods[static_cast<size_t>(i)]);
+        EXPECT_STREQ(m.declaration, methods[static_cast<size_t>(i)]);
         EXPECT_NE(m.handler, nullptr) << m.declaration;
         EXPECT_EQ(m.setter, nullptr) << m.declaration;
         if (!cls.shortMethods) {
@@ -94,10 +120,10 @@ void expect_record(const RegisteredClass &cls, const ExpectedClass &expected)
         }
     }
 
-    ASSERT_EQ(d.propertyCount, static_cast<PluginWord>(expected.properties.size()));
+    ASSERT_EQ(d.propertyCount, static_cast<PluginWord>(properties.size()));
     for (PluginWord i = 0; i < d.propertyCount; ++i) {
         const PropertyDescription &p = d.properties[i];
-        const ExpectedProperty &e = expected.properties[static_cast<size_t>(i)];
+        const ExpectedProperty &e = properties[static_cast<size_t>(i)];
         EXPECT_EQ(p.reserved0, 0);
         EXPECT_STREQ(p.propertyName, e.name);
         EXPECT_STREQ(p.typeName, e.type);
@@ -159,6 +185,10 @@ TEST_F(ZStreamRegistration, TheClassesShareOneSetOfEntriesAndHandlers)
               handler_of(*c[0], "Read(count as Integer) as String"));
     EXPECT_EQ(handler_of(*c[2], "Write(data as String)"), handler_of(*c[0], "Write(data as String)"));
     EXPECT_EQ(getter_of(*c[1], "Buffer"), getter_of(*c[2], "Buffer"));
+    EXPECT_EQ(handler_of(*c[2], "Flush"), handler_of(*c[0], "Flush"));
+    EXPECT_EQ(getter_of(*c[2], "Level"), getter_of(*c[0], "Level"));
+    for (const char *property : {"PassThrough", "Name", "Comment", "ModificationTime"})
+        EXPECT_EQ(getter_of(*c[1], property), getter_of(*c[0], property)) << property;
 }
 
 TEST_F(ZStreamRegistration, EntryAsksForServicesByHostVersion)

@@ -91,7 +91,7 @@ void zs_open(HostObject object, HostObject folderItem, bool write, HostObject wr
     z->reader = reader;
     z->writer = writer;
     REALLockObject(reader);
-    if (z->stream == nullptr)
-        z->lastError = 1;
+    // A failure the header check met at open shows at once, as a read would show it.
+    z->lastError = z->stream == nullptr ? 1 : zs_read_status(z->stream, 0);
     REALUnlockString(path);
 }

@@ -24,11 +24,17 @@ static const MethodDescription zstreamMethods[] = {
     method_record(zs_seek, "Seek(offset as Integer,relative as Boolean)"),
     method_record(zs_last_error, "LastError() as Integer"),
     method_record(zs_eof, "EOF() as Boolean"),
+    method_record(zs_flush, "Flush"),
 };
 
 static const PropertyDescription zstreamProperties[] = {
     property_record("ErrorValue", "Integer", zs_last_error),
     property_record("Position", "Integer", zs_position),
+    property_record("Level", "Integer", zs_level, zs_set_level),
+    property_record("PassThrough", "Boolean", zs_pass_through),
+    property_record("Name", "String", zs_name),
+    property_record("Comment", "String", zs_comment),
+    property_record("ModificationTime", "Integer", zs_modification_time),
 };
 
 // Writable: the host stores the instance offset here, and the entry point sets the

@@ -96,3 +96,15 @@ void zs_write_block(HostObject object, PluginInteger count);
 PluginInteger zs_crc(HostObject object);
 PluginInteger zs_compressed_size(HostObject object);
 PluginInteger zs_uncompressed_size(HostObject object);
+
+// Flushing and the compression level (ZStreamWriter and ZStream).
+void zs_flush(HostObject object);
+PluginInteger zs_level(HostObject object);
+void zs_set_level(HostObject object, PluginWord unused, PluginInteger value);
+
+// The input as read (ZStreamReader and ZStream): passed through or not, and the
+// fields of the most recent gzip header. The strings carry one reference for the host.
+PluginBoolean zs_pass_through(HostObject object);
+HostString zs_name(HostObject object);
+HostString zs_comment(HostObject object);
+PluginInteger zs_modification_time(HostObject object);

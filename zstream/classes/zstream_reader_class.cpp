@@ -44,6 +44,10 @@ static const MethodDescription readerMethods[] = {
 static const PropertyDescription readerProperties[] = {
     property_record("Position", "Integer", zs_position),
     property_record("Buffer", "MemoryBlock", zs_buffer, zs_set_buffer),
+    property_record("PassThrough", "Boolean", zs_pass_through),
+    property_record("Name", "String", zs_name),
+    property_record("Comment", "String", zs_comment),
+    property_record("ModificationTime", "Integer", zs_modification_time),
 };
 
 // Writable, like every class record: the host and the entry point write into it.

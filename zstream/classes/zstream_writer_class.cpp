@@ -41,6 +41,7 @@ static const MethodDescription writerMethods[] = {
     method_record(zs_seek, "Seek(offset as Integer,relative as Boolean)"),
     method_record(zs_last_error, "LastError() as Integer"),
     method_record(zs_write_block, "WriteBlock(count as Integer)"),
+    method_record(zs_flush, "Flush"),
 };
 
 static const PropertyDescription writerProperties[] = {
@@ -49,6 +50,7 @@ static const PropertyDescription writerProperties[] = {
     property_record("CRC", "Integer", zs_crc),
     property_record("CompressedSize", "Integer", zs_compressed_size),
     property_record("UncompressedSize", "Integer", zs_uncompressed_size),
+    property_record("Level", "Integer", zs_level, zs_set_level),
 };
 
 // Writable, like every class record: the host and the entry point write into it.

@@ -31,6 +31,24 @@ typedef int32_t (*CsSeekChannel)(CompressedStream *stream, int64_t offset);
 // (stream, destination, count wanted in / delivered out) -> error code, 0 for none.
 typedef uint16_t (*CsReadChannel)(CompressedStream *stream, unsigned char *destination, uint32_t *count);
 
+// The level deflate uses when none is asked for.
+constexpr int32_t kDefaultLevel = 6;
+
+// A text field of a gzip header, without its zero byte. Only the first
+// kHeaderTextRoom bytes are kept, so a hostile header cannot take memory.
+constexpr uint32_t kHeaderTextRoom = 4096;
+struct CsHeaderText {
+    uint32_t length;
+    char bytes[kHeaderTextRoom];
+};
+
+// What a gzip header stores beyond the framing: all empty or 0 when not stored.
+struct CsHeaderFields {
+    uint32_t modificationTime; // seconds since 1970-01-01 UTC
+    CsHeaderText name;         // ISO 8859-1 as stored, not converted
+    CsHeaderText comment;
+};
+
 struct CompressedStream {
     z_stream zstream;            // deflate (writing) or inflate (reading) state
     int32_t status;              // zlib code of the last engine step
@@ -64,6 +82,13 @@ struct CompressedStream {
     // its framing cannot be whole, so what reached the sink can no longer be
     // trusted, and every later drain (flush, close) and the close report it.
     int32_t sinkDamaged;
+    // Writing: the compression level and strategy in effect.
+    int32_t level;
+    int32_t strategy;
+    // Reading: the fields of the most recent complete header, and those of the
+    // first member's, which a rewind answers again.
+    CsHeaderFields header;
+    CsHeaderFields firstHeader;
 };
 
 // A new stream, or null. path and mode must not be null; mode is an fopen mode
@@ -92,23 +117,26 @@ inline bool cs_failed(const CompressedStream *stream)
 // Delivers up to count uncompressed bytes into destination: the count delivered
 // (0 at the end of the data), -1 once failed, Z_STREAM_ERROR for a null or writing stream.
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count);
-// Non-zero once the read channel has run dry; 0 for a null or writing stream.
+// Non-zero once every later read answers nothing: the input has run dry and
+// inflate holds nothing more, or the stream failed or was cut short (its status is
+// negative); 0 for a null or writing stream. A seek that moves the input clears it.
 int32_t cs_eof(CompressedStream *stream);
-// Back to the first byte, failure forgotten: 0 or the seek channel's answer; -1 for
-// a null or writing stream.
+// Back to the first byte, failure forgotten: 0, or the seek channel's negative
+// answer, when nothing changes; -1 for a null or writing stream.
 int32_t cs_rewind(CompressedStream *stream);
 
 // Both directions. whence: SEEK_SET (offset is the target) or SEEK_CUR (the target
 // is the position plus offset); a target below the position is backward, which a
-// reading stream does by rewinding over a file and refuses over a reader object,
-// and a writing stream refuses. Moving forward reads (reading) or writes zeros
-// (writing). cs_move answers 0 when the stream got to the target, -1 when the seek
-// was refused or failed.
+// reading stream does by rewinding over a file and refuses, changing nothing,
+// over a reader object or a pipe, and a writing stream refuses. Moving forward
+// reads (reading) or writes zeros (writing). cs_move answers 0 when the stream
+// got to the target, -1 when the seek was refused or failed.
 int32_t cs_move(CompressedStream *stream, int32_t offset, int32_t whence);
 // cs_move, then the new position as cs_tell shows it, or -1 when it failed.
 int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence);
-// The position in 32 bits, or -1 once failed. A writing stream shows it modulo 2^32
-// as a signed figure; a reading stream shows -1 while that remainder is 2^31 or more.
+// The position in 32 bits, or -1 once failed; moves nothing. A writing stream
+// shows it modulo 2^32 as a signed figure; a reading stream shows -1 while that
+// remainder is 2^31 or more.
 int32_t cs_tell(CompressedStream *stream);
 
 // Writing.
@@ -116,8 +144,15 @@ int32_t cs_tell(CompressedStream *stream);
 // failed), Z_STREAM_ERROR for a null or reading stream.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
 // Hands everything deflate holds to the sink with the zlib flush mode, then flushes
-// the file: Z_OK or a negative zlib code.
+// the file: Z_OK or a negative zlib code (Z_ERRNO when the file could not take it).
 int32_t cs_flush(CompressedStream *stream, int32_t flush);
+// From the next byte written on, deflates at level (0 to 9, or -1 for the
+// default); what was written before keeps the level it was taken with. Z_OK, a
+// failure of the sink or deflate, or Z_STREAM_ERROR for a null or reading stream
+// or a level out of range (the level is then kept).
+int32_t cs_set_level(CompressedStream *stream, int32_t level);
+// The level in effect on a writing stream; the default for a null or reading one.
+int32_t cs_level(const CompressedStream *stream);
 // The bytes a writing stream has taken, modulo 2^32, as the gzip trailer records them.
 inline uint32_t cs_uncompressed_size(const CompressedStream *stream) { return static_cast<uint32_t>(stream->position); }
 

@@ -23,11 +23,13 @@ void cs_put_u32le(CompressedStream *stream, uint32_t value);
 uint32_t cs_refill(CompressedStream *stream);
 // The next input byte, or -1 once the input has ended (then for good, until a rewind).
 int32_t cs_next_byte(CompressedStream *stream);
-// Four input bytes as a little-endian number; input that ends inside it is a data error.
+// Four input bytes as a little-endian number; input that ends inside it is a data
+// error, or Z_ERRNO when the channel failed.
 uint32_t cs_get_u32le(CompressedStream *stream);
 // Consumes a gzip header, or decides that the input is not gzip: leaves status at
-// Z_OK (data follows), Z_STREAM_END (no input) or Z_DATA_ERROR, and sets passThrough
-// for input without the magic.
+// Z_OK (data follows), Z_STREAM_END (no input), Z_DATA_ERROR (a header that is bad
+// or cut short, a lone first magic byte among them) or Z_ERRNO (the channel
+// failed), and sets passThrough for input without the magic.
 void cs_read_header(CompressedStream *stream);
 void cs_end_member(CompressedStream *stream, const unsigned char *unfolded);
 

@@ -27,22 +27,39 @@ uint32_t cs_look_ahead(CompressedStream *stream, uint32_t wanted)
     return stream->zstream.avail_in;
 }
 
+// Framing that is wrong or ends early is bad data, unless the channel failed
+// while it was read: that stays a channel failure.
+void cs_framing_cut(CompressedStream *stream)
+{
+    if (stream->status != Z_ERRNO)
+        stream->status = Z_DATA_ERROR; // -> failed
+}
+
 void cs_skip_bytes(CompressedStream *stream, int count)
 {
     for (int i = 0; i < count && cs_next_byte(stream) != -1; ++i) {
     }
 }
 
-void cs_skip_zero_terminated(CompressedStream *stream)
+void cs_clear_fields(CsHeaderFields *fields)
 {
-    for (int c = cs_next_byte(stream); c != 0 && c != -1; c = cs_next_byte(stream)) {
-    }
+    fields->modificationTime = 0;
+    fields->name.length = 0;
+    fields->comment.length = 0;
 }
 
-// The magic test. Bytes that are not the magic stay unread for whatever reads
-// next: pass-through delivery, or inflate when the input ends after the first
-// magic byte. Answers true when the magic was there and has been consumed. A
-// failed channel keeps its Z_ERRNO: a failure is never taken for the end of input.
+// Reads a zero-terminated field to its end, keeping what fits.
+void cs_keep_zero_terminated(CompressedStream *stream, CsHeaderText *text)
+{
+    for (int c = cs_next_byte(stream); c != 0 && c != -1; c = cs_next_byte(stream))
+        if (text->length < kHeaderTextRoom)
+            text->bytes[text->length++] = static_cast<char>(c);
+}
+
+// The magic test. Bytes that are not the magic stay unread for pass-through
+// delivery. Answers true when the magic was there and has been consumed. Input
+// that ends after a first magic byte is a header cut short. A failed channel keeps
+// its Z_ERRNO: a failure is never taken for the end of input.
 bool cs_read_magic(CompressedStream *stream)
 {
     z_stream &z = stream->zstream;
@@ -54,12 +71,15 @@ bool cs_read_magic(CompressedStream *stream)
         z.avail_in -= 2;
         return true;
     }
-    // Not gzip, unless the input ended right after a first magic byte: that byte
-    // goes to inflate, which rejects it.
-    if (available != 0 && (z.next_in[0] != kMagic1 || available >= 2))
+    if (available == 0) {
+        if (stream->status != Z_ERRNO)
+            stream->status = Z_STREAM_END; // -> ended
+    } else if (available == 1 && z.next_in[0] == kMagic1) {
+        cs_framing_cut(stream); // -> failed
+    } else {
         stream->passThrough = 1; // -> passing
-    if (stream->status != Z_ERRNO)
-        stream->status = available != 0 ? Z_OK : Z_STREAM_END; // -> inflating (a lone magic byte), passing or ended
+        stream->status = Z_OK;
+    }
     return false;
 }
 
@@ -129,33 +149,41 @@ uint32_t cs_get_u32le(CompressedStream *stream)
         value += static_cast<uint32_t>(byte) << shift;
     }
     if (byte == -1)
-        stream->status = Z_DATA_ERROR; // -> failed: the input ended inside the value
+        cs_framing_cut(stream); // the input ended inside the value
     return value;
 }
 
 void cs_read_header(CompressedStream *stream)
 {
     if (!cs_read_magic(stream))
-        return;
+        return; // not a member: the fields of the last one stay
+    CsHeaderFields &fields = stream->header;
+    cs_clear_fields(&fields);
     const int method = cs_next_byte(stream);
     const int flags = cs_next_byte(stream);
     if (method != kMethodDeflate || (flags & kFlagsReserved) != 0) {
-        stream->status = Z_DATA_ERROR; // -> failed
+        cs_framing_cut(stream);
         return;
     }
-    cs_skip_bytes(stream, 6); // modification time, extra flags, operating system
+    fields.modificationTime = cs_get_u32le(stream);
+    cs_skip_bytes(stream, 2); // extra flags, operating system
     if (flags & kFlagExtra) {
         const int low = cs_next_byte(stream);
         const int length = low + 256 * cs_next_byte(stream);
         cs_skip_bytes(stream, length);
     }
     if (flags & kFlagName)
-        cs_skip_zero_terminated(stream);
+        cs_keep_zero_terminated(stream, &fields.name);
     if (flags & kFlagComment)
-        cs_skip_zero_terminated(stream);
+        cs_keep_zero_terminated(stream, &fields.comment);
     if (flags & kFlagHeaderCrc)
         cs_skip_bytes(stream, 2);
-    stream->status = stream->inputEnded ? Z_DATA_ERROR : Z_OK; // -> failed (ended inside the header) or inflating
+    if (stream->inputEnded) {
+        cs_framing_cut(stream);   // ended inside the header
+        cs_clear_fields(&fields); // a header cut short leaves nothing of itself
+    } else {
+        stream->status = Z_OK; // -> inflating
+    }
 }
 
 void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsigned char *to)
@@ -169,12 +197,12 @@ void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsi
 void cs_end_member(CompressedStream *stream, const unsigned char *unfolded)
 {
     cs_fold_crc(stream, unfolded, stream->zstream.next_out);
-    if (cs_get_u32le(stream) != stream->crc || stream->status == Z_DATA_ERROR) {
-        stream->status = Z_DATA_ERROR; // -> failed
+    if (cs_get_u32le(stream) != stream->crc || cs_failed(stream)) {
+        cs_framing_cut(stream);
         return;
     }
     cs_get_u32le(stream); // the size is not checked
-    if (stream->status == Z_DATA_ERROR)
+    if (cs_failed(stream))
         return;
     cs_read_header(stream);
     if (stream->status == Z_OK) { // a next member, or bytes passed through, follow

@@ -50,6 +50,8 @@ bool cs_init_writing(CompressedStream *stream, const OpenMode &open)
                                   ZLIB_VERSION, static_cast<int>(sizeof(z_stream)));
     stream->outputBuffer = static_cast<unsigned char *>(malloc(kBufferSize));
     stream->zstream.next_out = stream->outputBuffer;
+    stream->level = open.level == Z_DEFAULT_COMPRESSION ? kDefaultLevel : open.level;
+    stream->strategy = open.strategy;
     return err == Z_OK && stream->outputBuffer != nullptr;
 }
 
@@ -93,13 +95,14 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
 }
 
 // Reading streams consume the first member's header at open; startOffset is the
-// number of input bytes it took.
+// number of input bytes it took. Its fields are kept for a rewind.
 void cs_start_reading(CompressedStream *stream)
 {
     cs_read_header(stream);
     const int64_t consumed = stream->reader != nullptr ? stream->delivered : cs_file_tell(stream);
     stream->startOffset = consumed - stream->zstream.avail_in;
     stream->passThroughFromStart = stream->passThrough;
+    stream->firstHeader = stream->header;
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // rewinding, and seeking by reading forward.
 //
 // A reading stream is in one of these states (status, passThrough); inputEnded
-// says apart from them that the read channel has run dry (cs_eof).
+// says apart from them that the read channel has run dry. cs_eof is true in
+// ended, cut short and failed, and while passing once the input has run dry.
 //
 //   state          status                  cs_read            cs_move
 //   inflating      Z_OK                    inflates           forward reads, backward rewinds
@@ -10,6 +11,7 @@
 //                                                             through from the start
 //   ended          Z_STREAM_END            answers 0          as inflating
 //   cut short      Z_BUF_ERROR             asks inflate again as inflating
+//   out of memory  Z_MEM_ERROR             asks inflate again as inflating
 //   failed         Z_DATA_ERROR, Z_ERRNO   answers -1         refused
 //
 // Open and each end of a member reach inflating, passing, ended or failed through
@@ -55,17 +57,16 @@ int32_t cs_delivered(CompressedStream *stream, uint32_t count)
     return static_cast<int32_t>(count);
 }
 
-// Moves the seek channel to input offset target, dropping the look-ahead. A
-// channel object cannot move, so there only the current position is answered and
-// nothing is dropped.
+// Moves the seek channel to input offset target, dropping the look-ahead, and
+// reading may meet the end again. Input that cannot move (a channel object, a
+// pipe) loses nothing: only the current position is answered there.
 int32_t cs_seek_input(CompressedStream *stream, int64_t target)
 {
-    if (!cs_can_seek(stream))
+    if (!cs_can_seek(stream) || stream->seekChannel(stream, target) < 0)
         return static_cast<uint64_t>(target) == stream->position ? 0 : -1;
     stream->zstream.avail_in = 0;
     stream->zstream.next_in = stream->inputBuffer;
-    if (stream->seekChannel(stream, target) < 0)
-        return -1;
+    stream->inputEnded = 0;
     stream->position = static_cast<uint64_t>(target);
     return 0;
 }
@@ -120,30 +121,37 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
     return cs_delivered(stream, count - z.avail_out);
 }
 
+// Inflated input has ended once inflate has nothing left to give either; a stream
+// that failed or was cut short has ended too, so a loop on EOF stops there.
 int32_t cs_eof(CompressedStream *stream)
 {
     if (stream == nullptr || stream->mode != 'r')
         return 0;
-    return stream->inputEnded;
+    if (stream->status < 0)
+        return 1;
+    return stream->inputEnded && (stream->passThrough || stream->status == Z_STREAM_END);
 }
 
+// The input goes back first: when it cannot (a pipe, a channel object) the stream
+// stays as it was.
 int32_t cs_rewind(CompressedStream *stream)
 {
     if (stream == nullptr || stream->mode != 'r')
         return -1;
+    const int32_t moved = stream->seekChannel(stream, stream->passThroughFromStart ? 0 : stream->startOffset);
+    if (moved < 0)
+        return moved;
     stream->status = Z_OK; // -> inflating, or passing when passed through from the start
     stream->inputEnded = 0;
     stream->zstream.avail_in = 0;
     stream->zstream.next_in = stream->inputBuffer;
     stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     stream->passThrough = stream->passThroughFromStart;
+    stream->header = stream->firstHeader;
     stream->position = 0;
-    if (stream->passThroughFromStart) {
-        stream->seekChannel(stream, 0);
-        return 0;
-    }
-    inflateReset(&stream->zstream);
-    return stream->seekChannel(stream, stream->startOffset);
+    if (!stream->passThroughFromStart)
+        inflateReset(&stream->zstream);
+    return moved;
 }
 
 int32_t cs_move_read(CompressedStream *stream, int64_t target)
@@ -155,8 +163,8 @@ int32_t cs_move_read(CompressedStream *stream, int64_t target)
     uint64_t skip = to;
     if (to >= stream->position) {
         skip -= stream->position;
-    } else if (!cs_can_seek(stream) || cs_rewind(stream) < 0) {
-        return -1; // a channel object cannot go back: refused before anything changes
+    } else if (cs_rewind(stream) < 0) {
+        return -1; // input that cannot go back: refused before anything changes
     }
     return cs_skip_forward(stream, skip) ? 0 : -1;
 }

@@ -15,14 +15,31 @@ int32_t cs_move(CompressedStream *stream, int32_t offset, int32_t whence)
     return stream->mode == 'w' ? cs_move_write(stream, target) : cs_move_read(stream, target);
 }
 
-int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence)
+namespace {
+
+// The position in 32 bits: modulo 2^32 while writing; -1 while reading once the
+// remainder is 2^31 or more.
+int32_t cs_shown_position(const CompressedStream *stream)
 {
-    if (cs_move(stream, offset, whence) != 0)
-        return -1;
     const uint32_t shown = static_cast<uint32_t>(stream->position); // modulo 2^32
     if (stream->mode == 'r' && shown > INT32_MAX)
         return -1;
     return static_cast<int32_t>(shown);
 }
 
-int32_t cs_tell(CompressedStream *stream) { return cs_seek(stream, 0, SEEK_CUR); }
+} // namespace
+
+int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence)
+{
+    if (cs_move(stream, offset, whence) != 0)
+        return -1;
+    return cs_shown_position(stream);
+}
+
+// Telling moves nothing: the look-ahead and the input's place stay as they are.
+int32_t cs_tell(CompressedStream *stream)
+{
+    if (stream == nullptr || cs_failed(stream))
+        return -1;
+    return cs_shown_position(stream);
+}

@@ -83,9 +83,53 @@ int32_t cs_flush(CompressedStream *stream, int32_t flush)
     const int32_t err = cs_drain(stream, flush);
     if (err != Z_OK)
         return err;
-    if (stream->file != nullptr)
-        fflush(stream->file);
+    if (stream->file != nullptr && fflush(stream->file) != 0) {
+        // The C library may have dropped what it held: the member cannot be whole.
+        stream->sinkDamaged = 1;
+        stream->status = Z_ERRNO;
+        return Z_ERRNO;
+    }
     return stream->status == Z_STREAM_END ? Z_OK : stream->status;
+}
+
+namespace {
+
+// Deflate has taken everything written so far into blocks once this answers Z_OK.
+// With nothing new since the last flush deflate answers Z_BUF_ERROR: no failure.
+int32_t cs_drain_block(CompressedStream *stream)
+{
+    const int32_t err = cs_drain(stream, Z_BLOCK);
+    if (err != Z_BUF_ERROR)
+        return err;
+    stream->status = Z_OK;
+    return Z_OK;
+}
+
+} // namespace
+
+int32_t cs_set_level(CompressedStream *stream, int32_t level)
+{
+    if (stream == nullptr || stream->mode != 'w' || level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION)
+        return Z_STREAM_ERROR;
+    const int32_t wanted = level == Z_DEFAULT_COMPRESSION ? kDefaultLevel : level;
+    // deflateParams answers Z_BUF_ERROR while it could not finish the old level's
+    // block in the room left; drained, it has all the room again, so a few rounds do.
+    constexpr int kRounds = 8;
+    int32_t err = cs_drain_block(stream);
+    for (int round = 0; err == Z_OK; ++round) {
+        err = deflateParams(&stream->zstream, wanted, stream->strategy);
+        if (err != Z_BUF_ERROR || round == kRounds)
+            break;
+        err = cs_drain_block(stream);
+    }
+    if (err == Z_OK)
+        stream->level = wanted;
+    return err;
+}
+
+int32_t cs_level(const CompressedStream *stream)
+{
+    return stream != nullptr && stream->mode == 'w' ? stream->level : kDefaultLevel;
 }
 
 // Forward only, by writing zero bytes.

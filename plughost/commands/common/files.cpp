@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "messages.h"
@@ -74,6 +75,7 @@ void fill(const Stat &st, FileInfo &info)
     info.symbolicLink = S_ISLNK(st.st_mode);
     info.links = static_cast<uint64_t>(st.st_nlink);
     info.permissions = st.st_mode & 0777;
+    info.special = st.st_mode & 07000;
     info.size = static_cast<uint64_t>(st.st_size);
     info.owner = st.st_uid;
     info.group = st.st_gid;
@@ -81,6 +83,65 @@ void fill(const Stat &st, FileInfo &info)
     info.modified = {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     info.identity = identity_of(st);
 }
+
+// The descriptor opened without waiting (a FIFO without a writer would block the
+// open), then made blocking for the reads; -1 with errno set.
+int open_for_reading(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+#if defined(__GLIBC__)
+
+// glibc's streams read through an internal entry; this one calls read(2) itself,
+// so that whatever traces or interposes the system's read sees every read of an input.
+struct Descriptor {
+    int fd;
+    bool owned;
+};
+
+ssize_t read_descriptor(void *cookie, char *bytes, size_t size)
+{
+    ssize_t n;
+    do
+        n = ::read(static_cast<Descriptor *>(cookie)->fd, bytes, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int close_descriptor(void *cookie)
+{
+    auto *d = static_cast<Descriptor *>(cookie);
+    const int status = d->owned ? close(d->fd) : 0;
+    delete d;
+    return status;
+}
+
+FILE *stream_of(int fd, bool owned)
+{
+    const cookie_io_functions_t io = {read_descriptor, nullptr, nullptr, close_descriptor};
+    auto *d = new Descriptor{fd, owned};
+    FILE *stream = fopencookie(d, "rb", io);
+    if (stream == nullptr)
+        delete d;
+    return stream;
+}
+
+#else
+
+FILE *stream_of(int fd, bool owned) { return owned ? fdopen(fd, "rb") : stdin; }
+
+#endif
 
 #endif
 
@@ -105,37 +166,96 @@ bool file_info(const std::string &path, bool followLinks, FileInfo &info)
     return true;
 }
 
+bool may_write_file(const std::string &path)
+{
+#if defined(_WIN32)
+    return _access(path.c_str(), 2) == 0;
+#else
+    return access(path.c_str(), W_OK) == 0;
+#endif
+}
+
+std::string link_target(const std::string &path)
+{
+    // The system's own limit on the links one name may go through.
+    constexpr int kMostLinks = 40;
+    std::filesystem::path resolved = path;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        FileInfo own;
+        std::error_code failure;
+        if (!file_info(resolved.string(), false, own) || !own.symbolicLink)
+            break;
+        const std::filesystem::path to = std::filesystem::read_symlink(resolved, failure);
+        if (failure)
+            break;
+        resolved = to.is_absolute() ? to : resolved.parent_path() / to;
+    }
+    return resolved.string();
+}
+
+bool is_standard_output(const FileInfo &info)
+{
+    FileInfo out;
+    Stat st;
+#if defined(_WIN32)
+    if (_fstat64(_fileno(stdout), &st) != 0)
+        return false;
+    fill(st, out);
+    out.identity = identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+#else
+    if (fstat(STDOUT_FILENO, &st) != 0)
+        return false;
+    fill(st, out);
+#endif
+    return out.identity.same_as(info.identity);
+}
+
 InputFile::~InputFile()
 {
     if (stream_ != nullptr && stream_ != stdin)
         fclose(stream_);
 }
 
+#if defined(_WIN32)
+
 bool InputFile::open(const std::string &path)
 {
-    if (path == "-") {
-        stream_ = stdin;
-        name_ = "stdin";
-    } else {
-        name_ = path;
-        stream_ = fopen(path.c_str(), "rb");
-        if (stream_ == nullptr) {
-            report(name_, system_reason(errno));
-            return false;
-        }
+    name_ = path == "-" ? "stdin" : path;
+    stream_ = path == "-" ? stdin : fopen(path.c_str(), "rb");
+    if (stream_ == nullptr) {
+        report(name_, system_reason(errno));
+        return false;
     }
     // What the open file is, not what the name may have become since.
     Stat st;
-#if defined(_WIN32)
     if (_fstat64(_fileno(stream_), &st) == 0)
         fill(st, info_);
     info_.identity = identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_))));
-#else
-    if (fstat(fileno(stream_), &st) == 0)
-        fill(st, info_);
-#endif
     return true;
 }
+
+#else
+
+bool InputFile::open(const std::string &path)
+{
+    const bool standardInput = path == "-";
+    name_ = standardInput ? "stdin" : path;
+    const int fd = standardInput ? STDIN_FILENO : open_for_reading(path);
+    stream_ = fd < 0 ? nullptr : stream_of(fd, !standardInput);
+    if (stream_ == nullptr) {
+        report(name_, system_reason(errno));
+        if (fd >= 0 && !standardInput)
+            close(fd);
+        return false;
+    }
+    // What the open file is, not what the name may have become since.
+    Stat st;
+    if (fstat(fd, &st) == 0)
+        fill(st, info_);
+    return true;
+}
+
+#endif
 
 void use_binary_stdio()
 {

@@ -32,6 +32,7 @@ struct FileInfo {
     bool symbolicLink = false; // when asked without following links
     uint64_t links = 1;        // names of the file (hard links)
     uint32_t permissions = 0;  // the rwx bits
+    uint32_t special = 0;      // set-user-ID (04000), set-group-ID (02000) and sticky (01000) bits
     uint64_t size = 0;
     int64_t owner = -1;
     int64_t group = -1;
@@ -42,6 +43,16 @@ struct FileInfo {
 // What is known of `path`, following links or not; false with errno set when it cannot be told.
 bool file_info(const std::string &path, bool followLinks, FileInfo &info);
 
+// True when the caller may open the existing `path` for writing; false with errno set.
+bool may_write_file(const std::string &path);
+
+// Where `path` leads through symbolic links (the path itself when it is none): the
+// last name of the chain, which need not exist.
+std::string link_target(const std::string &path);
+
+// True when `info` is the file standard output writes to.
+bool is_standard_output(const FileInfo &info);
+
 // An input file opened for reading, with what was known of it when it was opened.
 class InputFile {
 public:
@@ -50,7 +61,8 @@ public:
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
 
-    // Opens `path`; false after a message. Standard input when `path` is "-".
+    // Opens `path`; false after a message. Standard input when `path` is "-". A
+    // FIFO without a writer opens at once and reads as empty.
     bool open(const std::string &path);
     FILE *stream() const { return stream_; }
     const FileInfo &info() const { return info_; }

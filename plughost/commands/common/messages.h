@@ -10,6 +10,7 @@ namespace command {
 void set_verb(const char *verb);
 const char *verb();
 void set_quiet(bool quiet);
+bool quiet();
 
 // An error or a warning about a file (named "stdin" or "stdout" for the standard streams).
 void report(const std::string &file, const std::string &reason);
@@ -22,8 +23,9 @@ std::string system_reason(int error);
 // A usage error: what is wrong, then where help is; answers `status`.
 int usage_error(const std::string &what, int status);
 
-// --help and --version.
+// --help, --version and --license.
 void print_help(const char *text);
 void print_version();
+void print_license();
 
 } // namespace command

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace command {
@@ -88,6 +89,26 @@ bool take_short(int argc, char **argv, int &i, const std::vector<OptionRow> &row
 }
 
 } // namespace
+
+std::string help_line(const OptionSpelling &o, const char *help)
+{
+    // The column the help texts start in.
+    constexpr size_t kHelpColumn = 21;
+    std::string line = o.shortName ? std::string("  -") + o.shortName : std::string("    ");
+    if (o.longName != nullptr) {
+        line += o.shortName ? ", --" : "  --";
+        line += o.longName;
+        if (o.valueName != nullptr)
+            line += std::string("=") + o.valueName;
+    }
+    line.resize(std::max(line.size() + 2, kHelpColumn), ' ');
+    for (const char *c = help; *c != '\0'; ++c) {
+        line += *c;
+        if (*c == '\n')
+            line.append(kHelpColumn, ' ');
+    }
+    return line + "\n";
+}
 
 bool parse_command_line(int argc, char **argv, const std::vector<OptionRow> &rows, CommandLine &line,
                         std::string &error)

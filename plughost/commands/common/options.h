@@ -16,6 +16,17 @@ struct OptionRow {
     bool takesValue;
 };
 
+// How an option is written, for a table that keeps its help text and action beside it.
+struct OptionSpelling {
+    char shortName;        // '\0': long form only
+    const char *longName;  // nil: short form only
+    const char *valueName; // nil: takes no value
+};
+
+// The --help line of an option: its spellings, then `help`, whose further lines are
+// indented to the same column.
+std::string help_line(const OptionSpelling &o, const char *help);
+
 struct Option {
     int id;
     std::string value;

@@ -143,6 +143,31 @@ bool replace(const std::string &temporary, const std::string &path, std::string 
 #endif
 }
 
+// Waits until the file's data is on the disk; false with errno set.
+bool sync_data(FILE *stream)
+{
+#if defined(_WIN32)
+    return _commit(_fileno(stream)) == 0;
+#else
+    return fsync(fileno(stream)) == 0;
+#endif
+}
+
+// Waits until the folder's names are on the disk (Windows has no such call).
+void sync_folder(const std::string &path)
+{
+#if !defined(_WIN32)
+    std::string folder = fs::path(path).parent_path().string();
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+#else
+    (void)path;
+#endif
+}
+
 } // namespace
 
 void remove_temporary_on_signals()
@@ -199,6 +224,10 @@ bool OutputFile::commit(const FileInfo *like, Keep keep)
     int error = errno;
     if (written && like != nullptr)
         copy_attributes(stream_, *like, keep == kEverything);
+    if (written && sync_ && !sync_data(stream_)) {
+        written = false;
+        error = errno;
+    }
     if (fclose(stream_) != 0 && written) {
         written = false;
         error = errno;
@@ -217,6 +246,8 @@ bool OutputFile::commit(const FileInfo *like, Keep keep)
     }
     temporary_.clear();
     forget_temporary();
+    if (sync_)
+        sync_folder(path_);
 #if defined(_WIN32)
     // Windows keeps only the read-only bit, set once the output has its name.
     if (like != nullptr && (like->permissions & 0200) == 0)

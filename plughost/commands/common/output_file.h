@@ -26,6 +26,8 @@ public:
     // A new temporary beside `path`; false after a message about `path`.
     bool create(const std::string &path);
     FILE *stream() const { return stream_; }
+    // The commit then waits until the data and the new name are on the disk.
+    void sync_on_commit() { sync_ = true; }
 
     // What the output takes of the file it is like.
     enum Keep { kEverything, kPermissionsAndOwner };
@@ -41,6 +43,7 @@ private:
     std::string path_;
     std::string temporary_;
     FILE *stream_ = nullptr;
+    bool sync_ = false;
 };
 
 } // namespace command

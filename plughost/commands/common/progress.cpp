@@ -13,7 +13,7 @@ constexpr uint64_t kLargeInput = 32ull << 20;
 Progress::Progress(std::string name, uint64_t inputSize, uint64_t step)
     : name_(std::move(name)), step_(step), next_(step)
 {
-    if (inputSize < kLargeInput || !is_terminal(stderr))
+    if (inputSize < kLargeInput || quiet() || !is_terminal(stderr))
         next_ = UINT64_MAX;
 }
 

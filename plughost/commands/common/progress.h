@@ -1,5 +1,5 @@
 // A line on standard error that follows a long transfer, shown only when standard
-// error is a terminal and the input is large. It is redrawn each time the count
+// error is a terminal and the input is large, and never with -q. It is redrawn each time the count
 // passes another `step` bytes, so its cost does not depend on the block size.
 #pragma once
 

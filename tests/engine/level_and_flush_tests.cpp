@@ -1,0 +1,50 @@
+// The compression level of a writing stream, and flushes that reach the file.
+#include "engine_support.h"
+
+namespace {
+
+using LevelAndFlushTest = EngineTest;
+
+TEST_F(LevelAndFlushTest, TheLevelComesFromTheModeAndChangesOnlyOnAWritingStream)
+{
+    Stream byDefault = open_file(path("default.gz"), "wb");
+    EXPECT_EQ(cs_level(byDefault.get()), 6);
+    Stream nine = open_file(path("nine.gz"), "wb9");
+    EXPECT_EQ(cs_level(nine.get()), 9);
+
+    EXPECT_EQ(cs_set_level(nine.get(), 1), Z_OK);
+    EXPECT_EQ(cs_level(nine.get()), 1);
+    EXPECT_EQ(cs_set_level(nine.get(), -1), Z_OK);
+    EXPECT_EQ(cs_level(nine.get()), 6);
+    for (int32_t refused : {-2, 10}) {
+        EXPECT_EQ(cs_set_level(nine.get(), refused), Z_STREAM_ERROR) << refused;
+        EXPECT_EQ(cs_level(nine.get()), 6) << refused;
+    }
+
+    write_file(path("in.gz"), gzip_member("data"));
+    Stream reading = open_file(path("in.gz"));
+    EXPECT_EQ(cs_set_level(reading.get(), 1), Z_STREAM_ERROR);
+    EXPECT_EQ(cs_level(reading.get()), 6);
+    EXPECT_EQ(cs_set_level(nullptr, 1), Z_STREAM_ERROR);
+    EXPECT_EQ(cs_level(nullptr), 6);
+}
+
+// A file that cannot take what the flush hands it fails the flush, and the stream
+// with it: what the C library held is lost.
+TEST_F(LevelAndFlushTest, AFlushTheFileCannotTakeIsAFailure)
+{
+#if !defined(__linux__)
+    GTEST_SKIP() << "no full device (/dev/full) on this system";
+#else
+    Stream stream = open_file("/dev/full", "wb");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(cs_write(stream.get(), "short", 5), 5);
+    EXPECT_EQ(cs_flush(stream.get(), Z_SYNC_FLUSH), Z_ERRNO);
+    EXPECT_EQ(stream->status, Z_ERRNO);
+    EXPECT_EQ(cs_set_level(stream.get(), 1), Z_ERRNO);
+    uint32_t size = 0, compressed = 0, crc = 0;
+    EXPECT_EQ(cs_close(stream.release(), &size, &compressed, &crc), Z_ERRNO);
+#endif
+}
+
+} // namespace
