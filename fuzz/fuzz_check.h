@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "fuzz_input.h"
 #include "host.h"
 #include "plugin_kit.h"
 
@@ -24,3 +25,19 @@ void require_balanced();
 // string and no more than `objects` objects are alive, and the host saw no
 // violation.
 void require_references(const std::unordered_map<HostString, int> &references, size_t objects);
+
+// One input, as every target takes it: the plug-in loaded once per process, `script`
+// run over the input (whatever it owns is gone when it returns), the host's string
+// refusals it may have set cleared, and every host reference given back.
+template <class Script>
+int run_input(const char *plugin, const uint8_t *data, size_t size, Script &&script)
+{
+    load_plugin_once(plugin);
+    {
+        FuzzInput in(data, size);
+        script(in);
+    }
+    plughost::host().failBuildString = nullptr;
+    require_balanced();
+    return 0;
+}

@@ -53,7 +53,7 @@ struct BoundWriter {
 
 class Script {
 public:
-    Script(FuzzInput &in, Source source) : in_(in), source_(std::move(source)), file_("read_file") {}
+    Script(FuzzInput &in, Source source) : in_(in), delivery_{std::move(source)}, file_("read_file") {}
 
     void run()
     {
@@ -67,7 +67,7 @@ public:
 private:
     void open()
     {
-        file_.write(source_.bytes);
+        file_.write(delivery_.source.bytes);
         const bool missing = in_.below(16) == 0;
         Object item = host().folder_item(missing ? file_.path() + ".none" : file_.path());
         switch (in_.below(3)) {
@@ -83,21 +83,12 @@ private:
         }
         open_ = opened(stream_);
         require(open_ != missing, missing ? "a stream opened a missing file" : "the open of a file failed");
-        passThrough_ = !source_.bytes.empty() && static_cast<unsigned char>(source_.bytes[0]) != 0x1f;
+        passThrough_ = !delivery_.source.bytes.empty() && static_cast<unsigned char>(delivery_.source.bytes[0]) != 0x1f;
     }
 
     int32_t last_error() const { return stream_.call<int32_t>("LastError() as Integer"); }
 
-    size_t end() const { return source_.expected.size(); }
-
-    // Delivered bytes must continue the expected data at the model's position; the
-    // read that delivered them ran.
-    void delivered(const unsigned char *bytes, int32_t n)
-    {
-        require_failure_ends(stream_);
-        if (tracking_)
-            require_continues(source_, position_, bytes, n);
-    }
+    size_t end() const { return delivery_.source.expected.size(); }
 
     void read(int32_t count)
     {
@@ -111,7 +102,7 @@ private:
         require(!s.is_nil(), "Read answered nil");
         const int32_t n = static_cast<int32_t>(s.view().size());
         require(n <= count, "Read answered more than asked");
-        delivered(reinterpret_cast<const unsigned char *>(s.view().data()), n);
+        delivery_.delivered(stream_, s);
     }
 
     // The buffer's bytes after a block of n went into it.
@@ -120,7 +111,7 @@ private:
         const Object buffer = stream_.get<Object>("Buffer");
         require(n >= -1 && n <= static_cast<int32_t>(buffer.as<MemoryBlock>()->bytes.size()),
                 "a block count outside its buffer");
-        delivered(buffer.as<MemoryBlock>()->bytes.data(), n);
+        delivery_.delivered(stream_, buffer.as<MemoryBlock>()->bytes.data(), n);
     }
 
     void read_block()
@@ -136,39 +127,25 @@ private:
 
     void seek()
     {
-        const bool relative = in_.flag();
-        int32_t offset;
-        switch (in_.below(4)) {
-        case 0: offset = static_cast<int32_t>(in_.below(100)); break;
-        case 1: offset = pick_size(in_); break;
-        case 2: offset = -static_cast<int32_t>(in_.below(1000)); break;
-        default: offset = in_.integer_near(static_cast<int32_t>(end())); break;
-        }
-        stream_.call("Seek(offset as Integer,relative as Boolean)", offset, relative);
-        const int32_t error = last_error();
-        if (!open_ || (relative && offset == 0)) {
-            require(error == 0, "a seek that moves nothing failed");
-            return;
-        }
-        if (relative && !tracking_)
-            return; // from an unknown place
-        const int64_t target = relative ? static_cast<int64_t>(position_) + offset : offset;
-        if (target < 0) {
-            require(error == -1, "a seek before the start succeeded");
+        const SeekMade seek = make_seek(in_, stream_, open_, 1000, delivery_);
+        if (!seek.moves || (seek.relative && !delivery_.tracking))
+            return; // nothing moved, or from an unknown place
+        if (seek.target < 0) {
+            require(seek.error == -1, "a seek before the start succeeded");
             return;
         }
         // Input passed through from its start is positioned by the file, anywhere,
         // past 2^31 too; gzip data is read forward from where the stream is, or
         // from its start.
-        if (source_.intact && !passThrough_)
-            require((error == 0) == (target <= static_cast<int64_t>(end())), target <= static_cast<int64_t>(end())
-                                                                                 ? "a seek within the data failed"
-                                                                                 : "a seek past the data succeeded");
-        if (source_.intact && passThrough_)
-            require(error == 0, "a seek of input passed through failed");
-        tracking_ = error == 0;
-        if (tracking_)
-            position_ = static_cast<uint64_t>(target);
+        if (delivery_.source.intact && !passThrough_)
+            require((seek.error == 0) == (seek.target <= static_cast<int64_t>(end())),
+                    seek.target <= static_cast<int64_t>(end()) ? "a seek within the data failed"
+                                                               : "a seek past the data succeeded");
+        if (delivery_.source.intact && passThrough_)
+            require(seek.error == 0, "a seek of input passed through failed");
+        delivery_.tracking = seek.error == 0;
+        if (delivery_.tracking)
+            delivery_.position = static_cast<uint64_t>(seek.target);
     }
 
     void position()
@@ -178,8 +155,8 @@ private:
             require(p == 0, "Position of a closed stream");
             return;
         }
-        if (tracking_ && (source_.intact || p != -1))
-            require(p == shown_position(position_), "Position differs from the bytes delivered");
+        if (delivery_.tracking && (delivery_.source.intact || p != -1))
+            require(p == shown_position(delivery_.position), "Position differs from the bytes delivered");
     }
 
     // The writer a Bind gets. The previous one is done with: closed and checked.
@@ -242,11 +219,11 @@ private:
             return;
         }
         const int32_t p = stream_.get<int32_t>("Position");
-        if (!tracking_ || p == -1) {
-            tracking_ = false;
+        if (!delivery_.tracking || p == -1) {
+            delivery_.tracking = false;
             return;
         }
-        const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(p) - static_cast<uint32_t>(position_));
+        const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(p) - static_cast<uint32_t>(delivery_.position));
         delivered_block(n);
         if (writer_takes_blocks()) {
             const bool fits = n > 0 && n <= static_cast<int32_t>(writerBuffer.as<MemoryBlock>()->bytes.size());
@@ -274,7 +251,8 @@ private:
 
     void step()
     {
-        switch (in_.below(blocks_ ? 11 : 7)) {
+        const uint32_t step = in_.below(blocks_ ? 11 : 7);
+        switch (step) {
         case 0:
         case 1: {
             static const int32_t kCounts[] = {0, -1, INT32_MIN, 65536};
@@ -283,16 +261,10 @@ private:
         }
         case 2: seek(); break;
         case 3: position(); break;
-        case 4: eof_step(stream_, open_); break;
-        case 5:
-            stream_.call("Close");
-            open_ = false;
-            break;
-        case 6: last_error(); break;
         case 7: read_block(); break;
-        case 8: buffer_step(in_, stream_); break;
         case 9: bind(); break;
         case 10: process_bound_block(); break;
+        default: stream_step(in_, step, stream_, open_); break;
         }
     }
 
@@ -301,45 +273,30 @@ private:
     {
         if (!open_)
             return;
-        int empties = 0;
-        for (size_t i = 0; i < 2 * source_.bytes.size() + 1000 && empties < 2; ++i) {
-            String s = stream_.call<String>("Read(count as Integer) as String", 65536);
-            require(!s.is_nil(), "Read answered nil");
-            empties = s.view().empty() ? empties + 1 : 0;
-            delivered(reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
-        }
-        if (!source_.intact)
+        const bool ended = delivery_.read_to_end(stream_, 2 * delivery_.source.bytes.size() + 1000);
+        if (!delivery_.source.intact)
             return;
-        require(empties == 2, "reading never came to an end");
+        require(ended, "reading never came to an end");
         require(last_error() == 0, "intact data ended with an error");
         require(stream_.call<bool>("EOF() as Boolean"), "EOF is false after all data");
         // Input passed through may have been positioned past its end.
-        require(!tracking_ || position_ == end() || (passThrough_ && position_ > end()),
+        require(!delivery_.tracking || delivery_.position == end() || (passThrough_ && delivery_.position > end()),
                 "intact data did not arrive whole");
     }
 
     FuzzInput &in_;
-    Source source_;
+    Delivery delivery_;
     TempFile file_;
     Object stream_;
     BoundWriter writer_;
     bool blocks_ = true;
     bool open_ = false;
     bool passThrough_ = false;
-    bool tracking_ = true;
-    uint64_t position_ = 0;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    load_plugin_once("KpZStream");
-    {
-        FuzzInput in(data, size);
-        Script script(in, make_source(in));
-        script.run();
-    }
-    require_balanced();
-    return 0;
+    return run_input("KpZStream", data, size, [](FuzzInput &in) { Script(in, make_source(in)).run(); });
 }

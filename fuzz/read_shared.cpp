@@ -52,9 +52,16 @@ Source make_source(FuzzInput &in)
     }
 }
 
-void require_continues(const Source &source, uint64_t &position, const unsigned char *bytes, int32_t n)
+void require_failure_ends(const plughost::Object &stream)
 {
-    if (n <= 0)
+    require(stream.call<int32_t>("LastError() as Integer") >= 0 || stream.call<bool>("EOF() as Boolean"),
+            "a failed stream has not ended");
+}
+
+void Delivery::delivered(const plughost::Object &stream, const unsigned char *bytes, int32_t n)
+{
+    require_failure_ends(stream);
+    if (!tracking || n <= 0)
         return;
     const size_t count = static_cast<size_t>(n);
     require(position + count <= source.expected.size() || !source.intact, "more bytes delivered than the data holds");
@@ -65,10 +72,21 @@ void require_continues(const Source &source, uint64_t &position, const unsigned 
     position += count;
 }
 
-void require_failure_ends(const plughost::Object &stream)
+void Delivery::delivered(const plughost::Object &stream, const plughost::String &s)
 {
-    require(stream.call<int32_t>("LastError() as Integer") >= 0 || stream.call<bool>("EOF() as Boolean"),
-            "a failed stream has not ended");
+    delivered(stream, reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
+}
+
+bool Delivery::read_to_end(const plughost::Object &stream, size_t reads)
+{
+    int empties = 0;
+    for (size_t i = 0; i < reads && empties < 2; ++i) {
+        plughost::String s = stream.call<plughost::String>("Read(count as Integer) as String", 65536);
+        require(!s.is_nil(), "Read answered nil");
+        empties = s.view().empty() ? empties + 1 : 0;
+        delivered(stream, s);
+    }
+    return empties == 2;
 }
 
 bool opened(const plughost::Object &stream)
@@ -79,16 +97,39 @@ bool opened(const plughost::Object &stream)
     return true;
 }
 
-void eof_step(const plughost::Object &stream, bool open)
+SeekMade make_seek(FuzzInput &in, const plughost::Object &stream, bool open, uint32_t back, const Delivery &delivery)
 {
-    const bool eof = stream.call<bool>("EOF() as Boolean");
-    require(open || !eof, "EOF of a closed stream");
+    SeekMade seek{};
+    seek.relative = in.flag();
+    switch (in.below(4)) {
+    case 0: seek.offset = static_cast<int32_t>(in.below(100)); break;
+    case 1: seek.offset = pick_size(in); break;
+    case 2: seek.offset = -static_cast<int32_t>(in.below(back)); break;
+    default: seek.offset = in.integer_near(static_cast<int32_t>(delivery.source.expected.size())); break;
+    }
+    seek.target = seek.relative ? static_cast<int64_t>(delivery.position) + seek.offset : seek.offset;
+    stream.call("Seek(offset as Integer,relative as Boolean)", seek.offset, seek.relative);
+    seek.error = stream.call<int32_t>("LastError() as Integer");
+    seek.moves = open && !(seek.relative && seek.offset == 0);
+    if (!seek.moves)
+        require(seek.error == 0, "a seek that moves nothing failed");
+    return seek;
 }
 
-void buffer_step(FuzzInput &in, const plughost::Object &stream)
+void stream_step(FuzzInput &in, uint32_t step, const plughost::Object &stream, bool &open)
 {
-    if (in.flag())
-        stream.set<plughost::Object>("Buffer", plughost::host().memory_block(pick_size(in)));
-    else
-        stream.set<plughost::Object>("Buffer", plughost::Object());
+    switch (step) {
+    case 4: require(open || !stream.call<bool>("EOF() as Boolean"), "EOF of a closed stream"); break;
+    case 5:
+        stream.call("Close");
+        open = false;
+        break;
+    case 6: stream.call<int32_t>("LastError() as Integer"); break;
+    case 8:
+        if (in.flag())
+            stream.set<plughost::Object>("Buffer", plughost::host().memory_block(pick_size(in)));
+        else
+            stream.set<plughost::Object>("Buffer", plughost::Object());
+        break;
+    }
 }

@@ -20,9 +20,26 @@ struct Source {
     bool intact = true; // expected is known
 };
 
-// Bytes a stream delivered at `position` must continue the expected data there
-// (as far as it is known); they advance the position.
-void require_continues(const Source &source, uint64_t &position, const unsigned char *bytes, int32_t n);
+// After a read that ran, a failure in LastError means EOF: a loop on EOF ends.
+void require_failure_ends(const plughost::Object &stream);
+
+// What a reading script knows of the bytes a stream delivers: the data, and while
+// it is tracking, the position in the expected data.
+struct Delivery {
+    Source source;
+    uint64_t position = 0;
+    bool tracking = true;
+
+    // Bytes a read of `stream` delivered (the read ran, so a failure in LastError
+    // must have ended the stream) must continue the expected data at the position
+    // (as far as it is known); they advance the position.
+    void delivered(const plughost::Object &stream, const unsigned char *bytes, int32_t n);
+    void delivered(const plughost::Object &stream, const plughost::String &s);
+
+    // Reads 64 KiB at a time until two empty answers in a row, or `reads` calls,
+    // each answer delivered; answers whether the two empty answers came.
+    bool read_to_end(const plughost::Object &stream, size_t reads);
+};
 
 // Raw bytes (passed through unless they start like gzip), or one to three gzip
 // members with optional header fields, maybe followed by other bytes, maybe
@@ -33,11 +50,21 @@ Source make_source(FuzzInput &in);
 // code is a failure its header check met; that stream has ended at once.
 bool opened(const plughost::Object &stream);
 
-// After a read that ran, a failure in LastError means EOF: a loop on EOF ends.
-void require_failure_ends(const plughost::Object &stream);
+// A Seek of both reading scripts, made: whether it is relative, its offset (mostly
+// small, at the engine's buffer sizes, back by up to `back` bytes, or near the end of
+// the data), the target it means from the delivery's position, and LastError after it.
+// A seek that moves nothing, or one of a stream that is not open, must not fail; the
+// script goes on with the others (`moves`).
+struct SeekMade {
+    bool relative;
+    int32_t offset;
+    int64_t target;
+    int32_t error;
+    bool moves;
+};
+SeekMade make_seek(FuzzInput &in, const plughost::Object &stream, bool open, uint32_t back, const Delivery &delivery);
 
-// EOF, which a stream that is not open answers false.
-void eof_step(const plughost::Object &stream, bool open);
-
-// A new Buffer of a size picked, or nil for a default one.
-void buffer_step(FuzzInput &in, const plughost::Object &stream);
+// The steps of both reading scripts that do not depend on where the data comes
+// from, by their number there: 4 EOF (false when the stream is not open), 5 Close,
+// 6 LastError, 8 a new Buffer of a size picked or nil for a default one.
+void stream_step(FuzzInput &in, uint32_t step, const plughost::Object &stream, bool &open);

@@ -27,7 +27,7 @@ constexpr int32_t kHugeString = 1 << 24; // the host refuses strings this long
 
 class Script {
 public:
-    Script(FuzzInput &in, Source source) : in_(in), source_(std::move(source)) {}
+    Script(FuzzInput &in, Source source) : in_(in), delivery_{std::move(source)} {}
 
     void run()
     {
@@ -40,7 +40,7 @@ public:
 private:
     void open()
     {
-        reader_ = host().make<ScriptedReader>(source_.bytes);
+        reader_ = host().make<ScriptedReader>(delivery_.source.bytes);
         ScriptedReader &r = *reader_.as<ScriptedReader>();
         for (uint32_t n = in_.below(4); n > 0; --n)
             r.blockSizes.push_back(in_.flag() ? static_cast<int32_t>(in_.below(4)) : pick_size(in_));
@@ -75,7 +75,8 @@ private:
         open_ = opened(stream_);
         require(open_ || r.hideRead || r.hideLastError, "the open failed over a complete reader");
         // Input not gzip is positioned by its reader, which cannot seek.
-        passThrough_ = source_.bytes.size() >= 1 && static_cast<unsigned char>(source_.bytes[0]) != 0x1f;
+        passThrough_ = delivery_.source.bytes.size() >= 1 &&
+                       static_cast<unsigned char>(delivery_.source.bytes[0]) != 0x1f;
     }
 
     int32_t last_error() const { return stream_.call<int32_t>("LastError() as Integer"); }
@@ -85,15 +86,6 @@ private:
         const ScriptedReader &r = *reader_.as<ScriptedReader>();
         int calls = static_cast<int>(r.readCounts.size());
         return (r.failAtCall != 0 && calls >= r.failAtCall) || (r.oversizeAtCall != 0 && calls >= r.oversizeAtCall);
-    }
-
-    // Delivered bytes must continue the expected data at the model's position; the
-    // read that delivered them ran.
-    void delivered(const unsigned char *bytes, int32_t n)
-    {
-        require_failure_ends(stream_);
-        if (tracking_)
-            require_continues(source_, position_, bytes, n);
     }
 
     void read(int32_t count)
@@ -112,7 +104,7 @@ private:
         require(!s.is_nil(), "Read answered nil");
         int32_t n = static_cast<int32_t>(s.view().size());
         require(n <= count, "Read answered more than asked");
-        delivered(reinterpret_cast<const unsigned char *>(s.view().data()), n);
+        delivery_.delivered(stream_, s);
     }
 
     void read_block()
@@ -126,45 +118,31 @@ private:
         Object buffer = stream_.get<Object>("Buffer");
         const auto &bytes = buffer.as<MemoryBlock>()->bytes;
         require(n >= -1 && n <= static_cast<int32_t>(bytes.size()), "ReadBlock answered a count outside its buffer");
-        delivered(bytes.data(), n);
+        delivery_.delivered(stream_, bytes.data(), n);
     }
 
     void seek()
     {
-        const bool relative = in_.flag();
-        int32_t offset;
-        switch (in_.below(4)) {
-        case 0: offset = static_cast<int32_t>(in_.below(100)); break;
-        case 1: offset = pick_size(in_); break;
-        case 2: offset = -static_cast<int32_t>(in_.below(100)); break;
-        default: offset = in_.integer_near(static_cast<int32_t>(source_.expected.size())); break;
-        }
-        const int64_t target = relative ? static_cast<int64_t>(position_) + offset : offset;
-        stream_.call("Seek(offset as Integer,relative as Boolean)", offset, relative);
-        const int32_t error = last_error();
-        if (!open_ || (relative && offset == 0)) {
-            require(error == 0, "a seek that moves nothing failed");
-            return;
-        }
-        if (!tracking_)
+        const SeekMade seek = make_seek(in_, stream_, open_, 100, delivery_);
+        if (!seek.moves || !delivery_.tracking)
             return;
         // The reader cannot seek: a seek it would need is refused, and nothing is lost.
-        if (target < 0 || (passThrough_ && target != static_cast<int64_t>(position_)) ||
-            target < static_cast<int64_t>(position_)) {
-            require(error == -1, "a seek the reader cannot make succeeded");
+        const int64_t here = static_cast<int64_t>(delivery_.position);
+        if (seek.target < here || (passThrough_ && seek.target != here)) {
+            require(seek.error == -1, "a seek the reader cannot make succeeded");
             return;
         }
         if (passThrough_) {
-            require(error == 0 || fault_triggered(), "a seek to the position failed");
+            require(seek.error == 0 || fault_triggered(), "a seek to the position failed");
             return;
         }
-        if (source_.intact && !fault_triggered() && !endsEarly_ &&
-            target <= static_cast<int64_t>(source_.expected.size()))
-            require(error == 0, "a forward seek within the data failed");
-        if (error == 0)
-            position_ = static_cast<uint64_t>(target);
+        if (delivery_.source.intact && !fault_triggered() && !endsEarly_ &&
+            seek.target <= static_cast<int64_t>(delivery_.source.expected.size()))
+            require(seek.error == 0, "a forward seek within the data failed");
+        if (seek.error == 0)
+            delivery_.position = static_cast<uint64_t>(seek.target);
         else
-            tracking_ = false; // wherever the skipping got to
+            delivery_.tracking = false; // wherever the skipping got to
     }
 
     void position()
@@ -174,13 +152,14 @@ private:
             require(p == 0, "Position of a closed stream");
             return;
         }
-        if (tracking_ && p != -1)
-            require(p == static_cast<int32_t>(position_), "Position differs from the bytes delivered");
+        if (delivery_.tracking && p != -1)
+            require(p == static_cast<int32_t>(delivery_.position), "Position differs from the bytes delivered");
     }
 
     void step()
     {
-        switch (in_.below(blocks_ ? 9 : 7)) {
+        const uint32_t step = in_.below(blocks_ ? 9 : 7);
+        switch (step) {
         case 0:
         case 1: {
             static const int32_t kCounts[] = {0, -1, INT32_MIN, INT32_MAX, INT32_MAX - 1, 65536, 70000};
@@ -189,14 +168,8 @@ private:
         }
         case 2: seek(); break;
         case 3: position(); break;
-        case 4: eof_step(stream_, open_); break;
-        case 5:
-            stream_.call("Close");
-            open_ = false;
-            break;
-        case 6: last_error(); break;
         case 7: read_block(); break;
-        case 8: buffer_step(in_, stream_); break;
+        default: stream_step(in_, step, stream_, open_); break;
         }
     }
 
@@ -206,21 +179,14 @@ private:
             // Bytes passed through come one reader answer per Read, so damaged data
             // that lost its magic may take a call per byte: only intact data is
             // read to its end.
-            const size_t reads = source_.intact ? 2 * source_.bytes.size() + 1000 : 1000;
-            int empties = 0;
-            for (size_t i = 0; i < reads && empties < 2; ++i) {
-                String s = stream_.call<String>("Read(count as Integer) as String", 65536);
-                require(!s.is_nil(), "Read answered nil");
-                empties = s.view().empty() ? empties + 1 : 0;
-                delivered(reinterpret_cast<const unsigned char *>(s.view().data()),
-                          static_cast<int32_t>(s.view().size()));
-            }
-            require(empties == 2 || !source_.intact, "reading never came to an end");
+            const size_t reads = delivery_.source.intact ? 2 * delivery_.source.bytes.size() + 1000 : 1000;
+            const bool ended = delivery_.read_to_end(stream_, reads);
+            require(ended || !delivery_.source.intact, "reading never came to an end");
         }
         const int32_t error = last_error();
-        if (!tracking_ || !source_.intact)
+        if (!delivery_.tracking || !delivery_.source.intact)
             return;
-        const bool whole = position_ == source_.expected.size();
+        const bool whole = delivery_.position == delivery_.source.expected.size();
         if (open_ && !fault_triggered() && !endsEarly_) {
             require(whole, "intact data did not arrive whole");
             require(error == 0, "intact data ended with an error");
@@ -241,24 +207,20 @@ public:
 
 private:
     FuzzInput &in_;
-    Source source_;
+    Delivery delivery_;
     Object reader_;
     Object stream_;
     bool blocks_ = false;
     bool open_ = false;
     bool passThrough_ = false;
     bool endsEarly_ = false;
-    bool tracking_ = true;
-    uint64_t position_ = 0;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    load_plugin_once("KpZStream");
-    {
-        FuzzInput in(data, size);
+    return run_input("KpZStream", data, size, [](FuzzInput &in) {
         Script script(in, make_source(in));
         // The host refuses huge strings, and the one string a Read asks for when the
         // script says so; the reader's own strings are never refused.
@@ -272,8 +234,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return false;
         };
         script.run();
-    }
-    host().failBuildString = nullptr;
-    require_balanced();
-    return 0;
+    });
 }

@@ -170,11 +170,5 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    load_plugin_once("KpStringArray");
-    {
-        FuzzInput in(data, size);
-        Script(in).run();
-    }
-    require_balanced();
-    return 0;
+    return run_input("KpStringArray", data, size, [](FuzzInput &in) { Script(in).run(); });
 }

@@ -306,14 +306,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    load_plugin_once("KpZStream");
-    {
-        FuzzInput in(data, size);
+    return run_input("KpZStream", data, size, [](FuzzInput &in) {
         Script script(in);
         host().failBuildString = [&script](int32_t) { return script.fail_build(); };
         script.run();
-    }
-    host().failBuildString = nullptr;
-    require_balanced();
-    return 0;
+    });
 }

@@ -110,7 +110,9 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
     const std::set<std::string> services = backticked(section(guide, "## The services"));
 
     // A fresh copy of each plug-in, so that its lookups start from nothing; the calls
-    // below reach every service a handler looks up at first use.
+    // below reach every service a handler looks up at first use. The log starts here,
+    // after the fixture's loads.
+    host.clear_resolver_log();
     {
         host.load(plugin_path("KpZStream"), true);
         const std::vector<std::string> entry = asked_since(0);
