@@ -52,8 +52,9 @@ int32_t read_through(int32_t lastError, bool oversize = false)
 // A reader over `bytes` from a file, as a program reading a .gz made elsewhere.
 Object reader_over(const std::string &bytes)
 {
-    put_file("claims_made.gz", bytes);
-    return host().create("ZStreamReader", "Constructor(src as FolderItem)", host().folder_item("claims_made.gz"));
+    put_file(scratch("claims_made.gz"), bytes);
+    return host().create("ZStreamReader", "Constructor(src as FolderItem)",
+                         host().folder_item(scratch("claims_made.gz")));
 }
 
 constexpr int kFlagHeaderCrc = 0x02, kFlagName = 0x08;
@@ -67,9 +68,9 @@ struct Claim {
 const Claim kClaims[] = {
     {"reference.md, Seek; errors.md, -1 of Seek", "a seek past the end of passed-through file input succeeds",
      [] {
-         put_file("claims_plain.txt", "plain text, not gzip");
+         put_file(scratch("claims_plain.txt"), "plain text, not gzip");
          Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                  host().folder_item("claims_plain.txt"));
+                                  host().folder_item(scratch("claims_plain.txt")));
          r.call(kSeek, 100, false);
          EXPECT_EQ(r.call<int32_t>(kLastError), 0);
          EXPECT_EQ(r.get<int32_t>("Position"), 100);
@@ -78,9 +79,9 @@ const Claim kClaims[] = {
      }},
     {"reference.md, Seek; errors.md, -1 of Seek", "a forward seek past the end of gzip data fails where the data ends",
      [] {
-         put_file("claims_short.gz", gzip_of("eleven byte"));
+         put_file(scratch("claims_short.gz"), gzip_of("eleven byte"));
          Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                  host().folder_item("claims_short.gz"));
+                                  host().folder_item(scratch("claims_short.gz")));
          r.call(kSeek, 100, false);
          EXPECT_EQ(r.call<int32_t>(kLastError), -1);
          EXPECT_EQ(r.get<int32_t>("Position"), 11);
@@ -88,9 +89,9 @@ const Claim kClaims[] = {
     {"errors.md, -5; tasks.md, a file that may be cut", "a backward seek over a cut file reads again from the start",
      [] {
          const std::string gz = gzip_of(some_text());
-         put_file("claims_cut.gz", gz.substr(0, gz.size() / 2));
+         put_file(scratch("claims_cut.gz"), gz.substr(0, gz.size() / 2));
          Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                  host().folder_item("claims_cut.gz"));
+                                  host().folder_item(scratch("claims_cut.gz")));
          const String first = r.call<String>(kRead, static_cast<int32_t>(some_text().size()));
          EXPECT_EQ(r.call<int32_t>(kLastError), -5);
          EXPECT_TRUE(r.call<bool>(kEOF));
@@ -216,10 +217,10 @@ TEST_P(ManualClaims, HoldsOfThePlugIns)
 {
     SCOPED_TRACE(std::string(GetParam().page) + ": " + GetParam().claim);
     GetParam().check();
-    std::remove("claims_plain.txt");
-    std::remove("claims_short.gz");
-    std::remove("claims_cut.gz");
-    std::remove("claims_made.gz");
+    std::remove(scratch("claims_plain.txt").c_str());
+    std::remove(scratch("claims_short.gz").c_str());
+    std::remove(scratch("claims_cut.gz").c_str());
+    std::remove(scratch("claims_made.gz").c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualClaims, ::testing::ValuesIn(kClaims));

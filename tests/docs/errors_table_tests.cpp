@@ -38,11 +38,11 @@ void put_file(const std::string &path, const std::string &bytes)
 // A reader over a gzip file whose bytes `damage` has changed, read through to the end.
 int32_t read_damaged(const std::function<void(std::string &)> &damage)
 {
-    std::string bytes = gzip_bytes("errors_damaged.gz");
+    std::string bytes = gzip_bytes(scratch("errors_damaged.gz"));
     damage(bytes);
-    put_file("errors_damaged.gz", bytes);
+    put_file(scratch("errors_damaged.gz"), bytes);
     Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                             host().folder_item("errors_damaged.gz"));
+                             host().folder_item(scratch("errors_damaged.gz")));
     r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
     return r.call<int32_t>(kLastError);
 }
@@ -83,13 +83,13 @@ const Row kRows[] = {
      "every setting call",
      {{"a write that succeeds",
        [] {
-           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_ok.gz"));
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("errors_ok.gz")));
            w.call(kWrite, host().string("data"));
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
        }},
       {"a level that is accepted",
        [] {
-           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_ok.gz"));
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("errors_ok.gz")));
            w.call(kWrite, host().string("data"));
            w.set("Level", 9);
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
@@ -99,15 +99,15 @@ const Row kRows[] = {
      {{"a file that does not exist",
        [] {
            Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                    host().folder_item("errors_no_such_file.gz"));
+                                    host().folder_item(scratch("errors_no_such_file.gz")));
            return std::optional<int32_t>(r.call<int32_t>(kLastError));
        }}}},
     {1,
      "`Write`, `WriteBlock`",
      {{"Write on a ZStream opened for reading",
        [] {
-           gzip_bytes("errors_read.gz");
-           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item("errors_read.gz"), false);
+           gzip_bytes(scratch("errors_read.gz"));
+           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item(scratch("errors_read.gz")), false);
            z.call(kWrite, host().string("data"));
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }}}},
@@ -115,7 +115,7 @@ const Row kRows[] = {
      "`Seek`",
      {{"a backward seek on a writer",
        [] {
-           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_seek.gz"));
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("errors_seek.gz")));
            w.call(kWrite, host().string("abcdef"));
            w.call("Seek(offset as Integer,relative as Boolean)", 2, false);
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
@@ -124,7 +124,7 @@ const Row kRows[] = {
      "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
      {{"a reader channel whose Read fails",
        [] {
-           Object channel = host().make<ScriptedReader>(gzip_bytes("errors_channel.gz"));
+           Object channel = host().make<ScriptedReader>(gzip_bytes(scratch("errors_channel.gz")));
            channel.as<ScriptedReader>()->blockSizes = {100};
            channel.as<ScriptedReader>()->failAtCall = 3;
            channel.as<ScriptedReader>()->failForever = true;
@@ -149,33 +149,33 @@ const Row kRows[] = {
      "`Read`, `Flush`, `Level`",
      {{"Read on a ZStream opened for writing",
        [] {
-           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item("errors_write.gz"), true);
+           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item(scratch("errors_write.gz")), true);
            z.call<String>(kRead, 10);
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }},
       {"Flush on a ZStream opened for reading",
        [] {
-           gzip_bytes("errors_read.gz");
-           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item("errors_read.gz"), false);
+           gzip_bytes(scratch("errors_read.gz"));
+           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item(scratch("errors_read.gz")), false);
            z.call("Flush");
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }},
       {"a Level outside -1 to 9",
        [] {
-           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_write.gz"));
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("errors_write.gz")));
            w.set("Level", 10);
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
        }},
       {"a Level set on a ZStream opened for reading",
        [] {
-           gzip_bytes("errors_read.gz");
-           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item("errors_read.gz"), false);
+           gzip_bytes(scratch("errors_read.gz"));
+           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item(scratch("errors_read.gz")), false);
            z.set("Level", 6);
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }},
       {"a Level set on a closed writer",
        [] {
-           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("errors_write.gz"));
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("errors_write.gz")));
            w.call("Close");
            w.set("Level", 6);
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
@@ -209,12 +209,12 @@ TEST_F(ErrorTable, EachCauseGivesItsValue)
             else
                 std::printf("not driven here: %d (%s)\n", row.value, cause.what);
         }
-    std::remove("errors_ok.gz");
-    std::remove("errors_read.gz");
-    std::remove("errors_seek.gz");
-    std::remove("errors_channel.gz");
-    std::remove("errors_write.gz");
-    std::remove("errors_damaged.gz");
+    std::remove(scratch("errors_ok.gz").c_str());
+    std::remove(scratch("errors_read.gz").c_str());
+    std::remove(scratch("errors_seek.gz").c_str());
+    std::remove(scratch("errors_channel.gz").c_str());
+    std::remove(scratch("errors_write.gz").c_str());
+    std::remove(scratch("errors_damaged.gz").c_str());
 }
 
 TEST_F(ErrorTable, TheManualHasARowForEachCauseAndNoOther)
@@ -233,10 +233,11 @@ TEST_F(ErrorTable, TheManualHasARowForEachCauseAndNoOther)
 
 TEST_F(ErrorTable, PositionIsMinusOneOnceAReaderHasFailed)
 {
-    std::string bytes = gzip_bytes("errors_position.gz");
+    std::string bytes = gzip_bytes(scratch("errors_position.gz"));
     bytes[bytes.size() - 8] ^= 1;
-    put_file("errors_position.gz", bytes);
-    Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item("errors_position.gz"));
+    put_file(scratch("errors_position.gz"), bytes);
+    Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)",
+                           host.folder_item(scratch("errors_position.gz")));
     r.call<String>(kRead, 100);
     EXPECT_EQ(r.get<int32_t>("Position"), 100);
     r.call<String>(kRead, static_cast<int32_t>(some_text().size()));
@@ -244,5 +245,5 @@ TEST_F(ErrorTable, PositionIsMinusOneOnceAReaderHasFailed)
     EXPECT_EQ(r.get<int32_t>("Position"), -1);
     r.call("Close");
     EXPECT_EQ(r.get<int32_t>("Position"), 0);
-    std::remove("errors_position.gz");
+    std::remove(scratch("errors_position.gz").c_str());
 }

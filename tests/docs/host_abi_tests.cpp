@@ -118,7 +118,7 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
         const std::vector<std::string> entry = asked_since(0);
         EXPECT_EQ(entry, order_cell(guide, "KpZStream", 1));
         {
-            Object file = host.folder_item("host_guide.gz");
+            Object file = host.folder_item(scratch("host_guide.gz"));
             Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", file);
             Object channel = host.make<ScriptedWriter>();
             Object w2 = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", channel);
@@ -131,7 +131,7 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
         std::sort(lazy.begin(), lazy.end());
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(lazy, listed);
-        std::remove("host_guide.gz");
+        std::remove(scratch("host_guide.gz").c_str());
     }
     std::vector<std::string> asked = host.resolver_log();
     host.clear_resolver_log();

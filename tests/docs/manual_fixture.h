@@ -2,10 +2,29 @@
 // plug-ins loaded once per program.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "files.h"
 #include "host_fixture.h"
+
+// A path for a file the tests make, in a folder of this process's own: the cases run
+// side by side as programs of their own, so fixed names would meet.
+inline std::string scratch(const std::string &name)
+{
+    struct Folder {
+        std::string path = fresh_temp_folder("kp-docs");
+        ~Folder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path + "/" + name;
+}
 
 // Some hundred kilobytes of text that compresses as text does.
 inline std::string some_text()

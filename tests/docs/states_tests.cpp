@@ -55,9 +55,9 @@ struct InState {
 // Every stream object the column covers: each class that can be in each state.
 std::vector<InState> objects_for(const std::string &column)
 {
-    const std::string input = "states_in.gz";
+    const std::string input = scratch("states_in.gz");
     int outputs = 0;
-    auto output = [&outputs] { return "states_out" + std::to_string(++outputs) + ".gz"; };
+    auto output = [&outputs] { return scratch("states_out" + std::to_string(++outputs) + ".gz"); };
     write_file(input, stored_input());
     const std::string missing = input + ".missing/x.gz";
     auto reader = [](const std::string &path) {
@@ -251,5 +251,5 @@ TEST_F(ManualStates, TheAppendedMembersDoWhatTheirCellSays)
         EXPECT_GT(tried, 0) << cell.member << " in " << cell.column;
     }
     for (const char *file : {"states_in.gz", "states_out1.gz", "states_out2.gz"})
-        std::remove(file);
+        std::remove(scratch(file).c_str());
 }
