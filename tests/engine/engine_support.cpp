@@ -1,6 +1,5 @@
 #include "engine_support.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "files.h"
@@ -23,26 +22,17 @@ void EngineTest::SetUp()
 {
     HostTest::SetUp();
     bind_engine_to_host();
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char &c : name)
-        if (c == '/')
-            c = '_';
-    folder_ = fresh_temp_folder("kp_engine_" + name);
 }
-
-void EngineTest::TearDown()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-    HostTest::TearDown();
-}
-
-std::string EngineTest::path(const std::string &name) { return (std::filesystem::path(folder_) / name).string(); }
 
 Stream EngineTest::open_file(const std::string &path, const char *mode, uint8_t framing)
 {
     return Stream(cs_open(path.c_str(), mode, nullptr, nullptr, nullptr, nullptr, framing));
+}
+
+Stream EngineTest::open_content(const std::string &bytes, const std::string &name)
+{
+    write_file(path(name), bytes);
+    return open_file(path(name));
 }
 
 Stream EngineTest::open_reader(const plughost::Object &reader)
@@ -58,9 +48,14 @@ Stream EngineTest::open_writer(const plughost::Object &writer, const char *mode,
 
 ReadOutcome read_all(CompressedStream *stream, uint32_t piece)
 {
+    constexpr int kMostReads = 1 << 22;
     ReadOutcome outcome;
     std::vector<char> buffer(piece);
-    for (;;) {
+    for (int round = 0;; ++round) {
+        if (round == kMostReads) {
+            ADD_FAILURE() << "the stream still answers after " << kMostReads << " reads";
+            break;
+        }
         const int32_t n = cs_read(stream, buffer.data(), piece);
         if (n > 0) {
             outcome.data.append(buffer.data(), static_cast<size_t>(n));
@@ -76,4 +71,11 @@ ReadOutcome read_all(CompressedStream *stream, uint32_t piece)
     outcome.status = stream->status;
     outcome.eof = cs_eof(stream) != 0;
     return outcome;
+}
+
+Closed close_stream(Stream &stream)
+{
+    Closed closed;
+    closed.result = cs_close(stream.release(), &closed.uncompressedSize, &closed.compressedSize, &closed.crc);
+    return closed;
 }

@@ -21,8 +21,7 @@ TEST_F(LevelAndFlushTest, TheLevelComesFromTheModeAndChangesOnlyOnAWritingStream
         EXPECT_EQ(cs_level(nine.get()), 6) << refused;
     }
 
-    write_file(path("in.gz"), gzip_member("data"));
-    Stream reading = open_file(path("in.gz"));
+    Stream reading = open_content(gzip_member("data"), "in.gz");
     EXPECT_EQ(cs_set_level(reading.get(), 1), Z_STREAM_ERROR);
     EXPECT_EQ(cs_level(reading.get()), 6);
     EXPECT_EQ(cs_set_level(nullptr, 1), Z_STREAM_ERROR);
@@ -42,8 +41,7 @@ TEST_F(LevelAndFlushTest, AFlushTheFileCannotTakeIsAFailure)
     EXPECT_EQ(cs_flush(stream.get(), Z_SYNC_FLUSH), Z_ERRNO);
     EXPECT_EQ(stream->status, Z_ERRNO);
     EXPECT_EQ(cs_set_level(stream.get(), 1), Z_ERRNO);
-    uint32_t size = 0, compressed = 0, crc = 0;
-    EXPECT_EQ(cs_close(stream.release(), &size, &compressed, &crc), Z_ERRNO);
+    EXPECT_EQ(close_stream(stream).result, Z_ERRNO);
 #endif
 }
 

@@ -115,10 +115,7 @@ class ReadCases : public EngineTest, public ::testing::WithParamInterface<size_t
 TEST_P(ReadCases, DeliverWhatTheInputHoldsThenStopWithItsStatus)
 {
     const ReadCase &c = cases()[GetParam()];
-    const std::string file = path("input");
-    write_file(file, c.input);
-
-    Stream stream = open_file(file);
+    Stream stream = open_content(c.input);
     ASSERT_NE(stream, nullptr);
     const ReadOutcome reference = read_all(stream.get(), 4096);
     if (c.prefix) {
@@ -133,7 +130,7 @@ TEST_P(ReadCases, DeliverWhatTheInputHoldsThenStopWithItsStatus)
     EXPECT_EQ(reference.eof, c.eof);
     EXPECT_EQ(cs_read(stream.get(), nullptr, 0), reference.last) << "the stop is lasting";
 
-    Stream bytewise = open_file(file);
+    Stream bytewise = open_file(path("input"));
     expect_same(read_all(bytewise.get(), 1), reference, "file, one byte per read");
 
     for (int32_t block : {0, 1, 7}) {
@@ -173,11 +170,8 @@ TEST_F(ReadingTest, OpenReadsTheFirstBlockAndConsumesTheHeader)
 
 TEST_F(ReadingTest, StartOffsetIsTheHeaderLengthOrZeroForText)
 {
-    const std::string gz = path("bare.gz"), text = path("text");
-    write_file(gz, member(kSecond));
-    write_file(text, kText);
-    EXPECT_EQ(open_file(gz)->startOffset, 10);
-    Stream plain = open_file(text);
+    EXPECT_EQ(open_content(member(kSecond), "bare.gz")->startOffset, 10);
+    Stream plain = open_content(kText, "text");
     EXPECT_EQ(plain->startOffset, 0);
     EXPECT_NE(plain->passThrough, 0);
 
@@ -190,9 +184,7 @@ TEST_F(ReadingTest, StartOffsetIsTheHeaderLengthOrZeroForText)
 
 TEST_F(ReadingTest, EmptyInputHasEndedAtOpen)
 {
-    const std::string file = path("empty");
-    write_file(file, "");
-    Stream stream = open_file(file);
+    Stream stream = open_content("", "empty");
     EXPECT_EQ(stream->status, Z_STREAM_END);
     EXPECT_EQ(stream->passThrough, 0);
     EXPECT_NE(cs_eof(stream.get()), 0);
@@ -200,9 +192,7 @@ TEST_F(ReadingTest, EmptyInputHasEndedAtOpen)
 
 TEST_F(ReadingTest, EndOfGzipInputShowsWithoutAnEmptyRead)
 {
-    const std::string file = path("one.gz");
-    write_file(file, member(kSecond));
-    Stream stream = open_file(file);
+    Stream stream = open_content(member(kSecond), "one.gz");
     std::string all(kSecond.size(), '\0');
     EXPECT_EQ(cs_read(stream.get(), all.data(), static_cast<uint32_t>(all.size())), static_cast<int32_t>(all.size()));
     EXPECT_EQ(all, kSecond);
@@ -212,9 +202,7 @@ TEST_F(ReadingTest, EndOfGzipInputShowsWithoutAnEmptyRead)
 
 TEST_F(ReadingTest, ReadOfZeroBytesChangesNothing)
 {
-    const std::string file = path("text");
-    write_file(file, kText);
-    Stream stream = open_file(file);
+    Stream stream = open_content(kText, "text");
     EXPECT_EQ(cs_read(stream.get(), nullptr, 0), 0);
     EXPECT_EQ(cs_eof(stream.get()), 0);
     EXPECT_EQ(cs_tell(stream.get()), 0);
@@ -223,9 +211,7 @@ TEST_F(ReadingTest, ReadOfZeroBytesChangesNothing)
 
 TEST_F(ReadingTest, OneReadSpansTheEndOfAMemberAndTheTextAfterIt)
 {
-    const std::string file = path("mixed");
-    write_file(file, member(kSecond) + kText);
-    Stream stream = open_file(file);
+    Stream stream = open_content(member(kSecond) + kText, "mixed");
     std::string got(kSecond.size() + 100, '\0');
     ASSERT_EQ(cs_read(stream.get(), got.data(), static_cast<uint32_t>(got.size())), static_cast<int32_t>(got.size()));
     EXPECT_TRUE(got == kSecond + kText.substr(0, 100));

@@ -42,15 +42,7 @@ std::string read_fully(CompressedStream *stream, size_t count)
     return got;
 }
 
-class SeekTest : public EngineTest {
-protected:
-    Stream open_content(const std::string &content)
-    {
-        const std::string file = path("input");
-        write_file(file, content);
-        return open_file(file);
-    }
-};
+using SeekTest = EngineTest;
 
 } // namespace
 

@@ -17,20 +17,6 @@ namespace {
 
 const std::string kHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x0b", 10);
 
-struct Closed {
-    int32_t result = 1;
-    uint32_t uncompressedSize = 0xdeadbeef;
-    uint32_t compressedSize = 0xdeadbeef;
-    uint32_t crc = 0xdeadbeef;
-};
-
-Closed close_stream(Stream &stream)
-{
-    Closed closed;
-    closed.result = cs_close(stream.release(), &closed.uncompressedSize, &closed.compressedSize, &closed.crc);
-    return closed;
-}
-
 // Writes data in pieces of `piece` bytes.
 void write_in_pieces(CompressedStream *stream, const std::string &data, size_t piece)
 {
@@ -223,9 +209,7 @@ TEST_F(WritingTest, OperationsOnNullOrReadingStreamsAreRefused)
     EXPECT_EQ(cs_drain(nullptr, Z_FINISH), Z_STREAM_ERROR);
     EXPECT_EQ(cs_close(nullptr, &u, &c, &crc), Z_STREAM_ERROR);
 
-    const std::string file = path("in");
-    write_file(file, "text");
-    Stream reading = open_file(file);
+    Stream reading = open_content("text", "in");
     EXPECT_EQ(cs_write(reading.get(), "x", 1), Z_STREAM_ERROR);
     EXPECT_EQ(cs_flush(reading.get(), Z_FULL_FLUSH), Z_STREAM_ERROR);
     EXPECT_EQ(cs_close(reading.release(), &u, &c, &crc), Z_OK);

@@ -3,13 +3,10 @@
 // memory blocks, and objects dropped without Close in every state. Each case ends
 // with a defined status, nothing lost unreported, and host references balanced.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "files.h"
-#include "host_fixture.h"
-#include "sample_data.h"
-#include "zlib_data.h"
+#include "test_folder.h"
+#include "zstream_support.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -28,48 +25,26 @@ struct ReadOutcome {
     bool eof = false;
 };
 
-class Faults : public HostTest {
+class Faults : public ZStreamTest {
 protected:
-    void SetUp() override
-    {
-        HostTest::SetUp();
-        load_plugin_once("KpZStream");
-        folder_ = fresh_temp_folder("kp_faults_" +
-                                    std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-        HostTest::TearDown();
-    }
+    std::string path(const std::string &name) const { return folder_.path(name); }
 
-    std::string path(const std::string &name) const { return (folder_ / name).string(); }
-
-    Object reader_over(const Object &reader)
-    {
-        return host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader);
-    }
+    Object reader_over(const Object &reader) { return host.create("ZStreamReader", kReaderFromChannel, reader); }
 
     Object reader_of_file(const std::string &path)
     {
-        return host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item(path));
+        return host.create("ZStreamReader", kReaderFromFile, host.folder_item(path));
     }
 
-    static int32_t last_error(const Object &stream) { return stream.call<int32_t>("LastError() as Integer"); }
+    static int32_t last_error(const Object &stream) { return stream.call<int32_t>(kLastError); }
 
     // Reads until a read delivers nothing.
     static ReadOutcome read_all(const Object &stream)
     {
         ReadOutcome out;
-        for (int i = 0; i < 100000; ++i) {
-            String s = stream.call<String>("Read(count as Integer) as String", 5000);
-            if (s.is_nil() || s.view().empty())
-                break;
-            out.data += s.view();
-        }
+        out.data = ::read_all(stream, 5000);
         out.lastError = last_error(stream);
-        out.eof = stream.call<bool>("EOF() as Boolean");
+        out.eof = stream.call<bool>(kEOF);
         return out;
     }
 
@@ -78,7 +53,7 @@ protected:
         return whole.compare(0, part.size(), part) == 0 && part.size() <= whole.size();
     }
 
-    std::filesystem::path folder_;
+    TestFolder folder_{"kp_faults"};
 };
 
 // ---- Readers ----
@@ -90,19 +65,19 @@ TEST_F(Faults, ReaderFailingAtEachRefillInTurnEndsWithTheChannelError)
 
     int refills = 0;
     {
-        Object reader = host.make<ScriptedReader>(member);
-        ReadOutcome clean = read_all(reader_over(reader));
+        StreamInput input(host, Over::Channel, member);
+        ReadOutcome clean = read_all(input.zstream_reader(host));
         ASSERT_EQ(clean.data, data);
         ASSERT_EQ(clean.lastError, 0);
-        refills = static_cast<int>(reader.as<ScriptedReader>()->readCounts.size());
+        refills = static_cast<int>(input.channel()->readCounts.size());
     }
     ASSERT_GE(refills, 4);
     for (int k = 1; k <= refills; ++k) {
         for (bool forever : {false, true}) {
-            Object reader = host.make<ScriptedReader>(member);
-            reader.as<ScriptedReader>()->failAtCall = k;
-            reader.as<ScriptedReader>()->failForever = forever;
-            ReadOutcome out = read_all(reader_over(reader));
+            StreamInput input(host, Over::Channel, member);
+            input.channel()->failAtCall = k;
+            input.channel()->failForever = forever;
+            ReadOutcome out = read_all(input.zstream_reader(host));
             EXPECT_TRUE(is_prefix(out.data, data)) << "failure at refill " << k;
             EXPECT_EQ(out.lastError, kZErrno) << "failure at refill " << k << " delivered " << out.data.size();
         }
@@ -124,9 +99,9 @@ TEST_F(Faults, ReaderAnsweringOneByteAtATimeDeliversEverything)
         std::string expected;
         if (!gunzip_members(c.input, &expected))
             expected = c.input;
-        Object reader = host.make<ScriptedReader>(c.input);
-        reader.as<ScriptedReader>()->blockSizes = {1};
-        ReadOutcome out = read_all(reader_over(reader));
+        StreamInput input(host, Over::Channel, c.input);
+        input.channel()->blockSizes = {1};
+        ReadOutcome out = read_all(input.zstream_reader(host));
         EXPECT_EQ(out.data.size(), expected.size()) << c.name;
         EXPECT_TRUE(out.data == expected) << c.name;
         EXPECT_EQ(out.lastError, 0) << c.name;
@@ -140,10 +115,10 @@ TEST_F(Faults, ReaderAnsweringMoreThanAskedIsAChannelError)
     const std::string member = gzip_member(data, 6, 0);
     for (int k = 1; k <= 3; ++k) {
         for (int32_t by : {1, 1000}) {
-            Object reader = host.make<ScriptedReader>(member);
-            reader.as<ScriptedReader>()->oversizeAtCall = k;
-            reader.as<ScriptedReader>()->oversizeBy = by;
-            ReadOutcome out = read_all(reader_over(reader));
+            StreamInput input(host, Over::Channel, member);
+            input.channel()->oversizeAtCall = k;
+            input.channel()->oversizeBy = by;
+            ReadOutcome out = read_all(input.zstream_reader(host));
             EXPECT_TRUE(is_prefix(out.data, data)) << "oversized answer " << k;
             EXPECT_LT(out.data.size(), data.size()) << "oversized answer " << k;
             EXPECT_EQ(out.lastError, kZErrno) << "oversized answer " << k;
@@ -168,10 +143,10 @@ TEST_F(Faults, FullDeviceFailsAtFlushAndAtClose)
         {"full blocks during Write", sample_random(100000), 1},
     };
     for (const Case &c : cases) {
-        Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item("/dev/full"));
+        Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item("/dev/full"));
         ASSERT_EQ(last_error(w), 0) << c.name;
         if (!c.data.empty()) {
-            w.call("Write(data as String)", host.string(c.data));
+            w.call(kWrite, host.string(c.data));
             EXPECT_EQ(last_error(w), c.writeError) << c.name;
         }
         w.call("Close");
@@ -188,8 +163,8 @@ TEST_F(Faults, FullDeviceWithoutCloseStillFinishesInTheDestructor)
 #ifdef _WIN32
     GTEST_SKIP() << "no full device on Windows";
 #else
-    Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item("/dev/full"));
-    w.call("Write(data as String)", host.string(sample_random(70000)));
+    Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item("/dev/full"));
+    w.call(kWrite, host.string(sample_random(70000)));
     w = Object(); // host references are checked by the fixture
 #endif
 }
@@ -200,22 +175,22 @@ TEST_F(Faults, MissingUnreadableAndDirectoryPaths)
     for (const std::string &p : {path("missing.gz"), path("no/such/folder/file.gz")}) {
         Object r = reader_of_file(p);
         EXPECT_EQ(last_error(r), 1) << p;
-        EXPECT_TRUE(r.call<String>("Read(count as Integer) as String", 10).is_nil()) << p;
-        EXPECT_EQ(r.call<int32_t>("ReadBlock() as Integer"), -2) << p;
-        EXPECT_FALSE(r.call<bool>("EOF() as Boolean")) << p;
+        EXPECT_TRUE(r.call<String>(kRead, 10).is_nil()) << p;
+        EXPECT_EQ(r.call<int32_t>(kReadBlock), -2) << p;
+        EXPECT_FALSE(r.call<bool>(kEOF)) << p;
         EXPECT_EQ(r.get<int32_t>("Position"), 0) << p;
-        Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item(p + "/x"));
+        Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item(p + "/x"));
         EXPECT_EQ(last_error(w), 1) << p;
-        w.call("Write(data as String)", host.string("lost"));
+        w.call(kWrite, host.string("lost"));
         EXPECT_EQ(last_error(w), 1) << p << ": Write without a stream leaves LastError";
     }
 
     // A directory: writing cannot open it; reading either cannot open it or fails
     // at the first read, never pretends it is empty.
     {
-        Object w = host.create("ZStreamWriter", "Constructor(dst as FolderItem)", host.folder_item(folder_.string()));
+        Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item(folder_.str()));
         EXPECT_EQ(last_error(w), 1);
-        Object r = reader_of_file(folder_.string());
+        Object r = reader_of_file(folder_.str());
         if (last_error(r) == 0) {
             ReadOutcome out = read_all(r);
             EXPECT_EQ(out.data, "");
@@ -236,7 +211,7 @@ TEST_F(Faults, UnreadableFileCannotBeOpened)
     ASSERT_EQ(chmod(p.c_str(), 0), 0);
     Object r = reader_of_file(p);
     EXPECT_EQ(last_error(r), 1);
-    EXPECT_TRUE(r.call<String>("Read(count as Integer) as String", 10).is_nil());
+    EXPECT_TRUE(r.call<String>(kRead, 10).is_nil());
     chmod(p.c_str(), 0600);
 #endif
 }
@@ -250,11 +225,10 @@ TEST_F(Faults, ReadWhenTheHostCannotMakeItsStringAnswersNil)
     Object r = reader_of_file(p);
     ASSERT_EQ(last_error(r), 0);
     host.failBuildString = [](int32_t) { return true; };
-    EXPECT_TRUE(r.call<String>("Read(count as Integer) as String", 5).is_nil());
+    EXPECT_TRUE(r.call<String>(kRead, 5).is_nil());
     EXPECT_EQ(last_error(r), 0);
     host.failBuildString = nullptr;
-    EXPECT_EQ(r.call<String>("Read(count as Integer) as String", 100).str(), "hello, world")
-        << "a refused string costs no data";
+    EXPECT_EQ(r.call<String>(kRead, 100).str(), "hello, world") << "a refused string costs no data";
 }
 
 TEST_F(Faults, NoPathFromTheHostFailsTheOpen)
@@ -263,7 +237,7 @@ TEST_F(Faults, NoPathFromTheHostFailsTheOpen)
     write_file(p, gzip_member("x", 6, 0));
     Object folder = host.folder_item(p);
     host.failBuildString = [](int32_t) { return true; };
-    Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)", folder);
+    Object r = host.create("ZStreamReader", kReaderFromFile, folder);
     host.failBuildString = nullptr;
     EXPECT_EQ(last_error(r), 1);
 }
@@ -271,15 +245,15 @@ TEST_F(Faults, NoPathFromTheHostFailsTheOpen)
 TEST_F(Faults, WriterObjectWhoseBlocksTheHostCannotMakeReportsTheLoss)
 {
     Object sink = host.make<ScriptedWriter>();
-    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+    Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
     ASSERT_EQ(sink.as<ScriptedWriter>()->data.size(), 10u) << "the header";
     host.failBuildString = [](int32_t) { return true; };
-    w.call("Write(data as String)", String()); // nil: nothing to do
+    w.call(kWrite, String()); // nil: nothing to do
     const std::string data = sample_random(60000);
     host.failBuildString = nullptr;
     String s = host.string(data);
     host.failBuildString = [](int32_t length) { return length > 4; };
-    w.call("Write(data as String)", s);
+    w.call(kWrite, s);
     w.call("Close");
     host.failBuildString = nullptr;
     EXPECT_EQ(last_error(w), kZErrno) << "blocks that never reached the writer";
@@ -293,18 +267,18 @@ TEST_F(Faults, NoMemoryBlockFromTheHostLeavesNoBuffer)
     host.failNewMemoryBlock = [](int32_t) { return true; };
     Object r = reader_of_file(p);
     Object sink = host.make<ScriptedWriter>();
-    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+    Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
     host.failNewMemoryBlock = nullptr;
     ASSERT_EQ(last_error(r), 0);
     EXPECT_TRUE(r.get<Object>("Buffer").is_nil());
-    EXPECT_EQ(r.call<int32_t>("ReadBlock() as Integer"), 0);
+    EXPECT_EQ(r.call<int32_t>(kReadBlock), 0);
     EXPECT_EQ(last_error(r), 0);
-    EXPECT_EQ(r.call<String>("Read(count as Integer) as String", 100).str(), "block data");
-    w.call("WriteBlock(count as Integer)", 10);
+    EXPECT_EQ(r.call<String>(kRead, 100).str(), "block data");
+    w.call(kWriteBlock, 10);
     EXPECT_EQ(last_error(w), 1) << "a block past a buffer of size 0";
-    r.call("Bind(writer as IBlockWriter)", w);
+    r.call(kBind, w);
     r.call("ProcessBoundBlock()");
-    r.call("Bind(writer as IBlockWriter)", Object());
+    r.call(kBind, Object());
 }
 
 // A size that is no size, or no bytes, leaves nothing to read into or write from.
@@ -324,14 +298,12 @@ TEST_F(Faults, MemoryBlockWithoutProperBytesOrSizeTransfersNothing)
         Object block = host.memory_block(4096);
         block.as<MemoryBlock>()->reportedBytes = c.bytes;
         block.as<MemoryBlock>()->reportedSize = c.size;
-        Object r = host.create("ZStreamReader", "Constructor(src as FolderItem,buffer as MemoryBlock)",
-                               host.folder_item(p), block);
-        EXPECT_EQ(r.call<int32_t>("ReadBlock() as Integer"), 0) << c.what;
-        EXPECT_EQ(r.call<String>("Read(count as Integer) as String", 100).str(), "block data") << c.what;
+        Object r = host.create("ZStreamReader", kReaderFromFileWithBuffer, host.folder_item(p), block);
+        EXPECT_EQ(r.call<int32_t>(kReadBlock), 0) << c.what;
+        EXPECT_EQ(r.call<String>(kRead, 100).str(), "block data") << c.what;
         Object sink = host.make<ScriptedWriter>();
-        Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)",
-                               sink, block);
-        w.call("WriteBlock(count as Integer)", 10);
+        Object w = host.create("ZStreamWriter", kWriterToChannelWithBuffer, sink, block);
+        w.call(kWriteBlock, 10);
         EXPECT_EQ(last_error(w), 1) << c.what;
     }
 }
@@ -351,10 +323,9 @@ TEST_F(Faults, ReaderDestroyedWithoutCloseInEveryState)
             reader.as<ScriptedReader>()->hideRead = true;
         Object r = reader_over(reader);
         Object sink = host.make<ScriptedWriter>();
-        r.call("Bind(writer as IBlockWriter)",
-               host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink));
+        r.call(kBind, host.create("ZStreamWriter", kWriterToChannel, sink));
         if (state == MidRead)
-            r.call<String>("Read(count as Integer) as String", 100);
+            r.call<String>(kRead, 100);
         if (state == AtEnd || state == AfterError)
             read_all(r);
         if (state == AfterClose)
@@ -371,18 +342,18 @@ TEST_F(Faults, WriterDestroyedWithoutCloseInEveryStateFinishesItsMember)
     enum State { Fresh, Buffered, AfterBlocks, AfterSeek, AfterBackwardSeek, AfterClose };
     for (State state : {Fresh, Buffered, AfterBlocks, AfterSeek, AfterBackwardSeek, AfterClose}) {
         Object sink = host.make<ScriptedWriter>();
-        Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+        Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
         std::string expected;
         if (state != Fresh) {
             expected = state == AfterBlocks ? sample_random(50000) : "some text";
-            w.call("Write(data as String)", host.string(expected));
+            w.call(kWrite, host.string(expected));
         }
         if (state == AfterSeek) {
-            w.call("Seek(offset as Integer,relative as Boolean)", 20000, true);
+            w.call(kSeek, 20000, true);
             expected += std::string(20000, '\0');
         }
         if (state == AfterBackwardSeek) {
-            w.call("Seek(offset as Integer,relative as Boolean)", 0, false);
+            w.call(kSeek, 0, false);
             EXPECT_EQ(last_error(w), -1);
         }
         if (state == AfterClose)
@@ -399,14 +370,10 @@ TEST_F(Faults, ZStreamDestroyedWithoutCloseInEitherDirection)
     Object sink = host.make<ScriptedWriter>();
     Object reader = host.make<ScriptedReader>(gzip_member("abc", 6, 0));
     {
-        Object writing = host.create("ZStream",
-                                     "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
-                                     true, sink, reader);
-        writing.call("Write(data as String)", host.string("written"));
-        Object reading = host.create("ZStream",
-                                     "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)",
-                                     false, sink, reader);
-        EXPECT_EQ(reading.call<String>("Read(count as Integer) as String", 1).str(), "a");
+        Object writing = host.create("ZStream", kOverChannels, true, sink, reader);
+        writing.call(kWrite, host.string("written"));
+        Object reading = host.create("ZStream", kOverChannels, false, sink, reader);
+        EXPECT_EQ(reading.call<String>(kRead, 1).str(), "a");
     }
     std::string decoded;
     EXPECT_TRUE(gunzip_members(sink.as<ScriptedWriter>()->data, &decoded));

@@ -14,7 +14,6 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
 constexpr uint64_t k2GiB = uint64_t{1} << 31;
 constexpr uint64_t k4GiB = uint64_t{1} << 32;
 constexpr uint64_t k1GiB = uint64_t{1} << 30;
@@ -170,7 +169,7 @@ TEST_F(LargeStreamTest, ReaderSeeksFromJustBelowEachBoundary)
     write_file(path.str(), gzip_member(data));
     for (uint64_t start : {k2GiB - 1000, k4GiB - 1000}) {
         SCOPED_TRACE(start);
-        Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item(path.str()));
+        Object r = host.create("ZStreamReader", kReaderFromFile, host.folder_item(path.str()));
         engine_of(r)->position = start;
         EXPECT_EQ(read_exactly(r, 500), data.substr(0, 500));
         EXPECT_EQ(r.get<int32_t>("Position"), reader_shows(start + 500));
@@ -194,7 +193,7 @@ TEST_F(LargeStreamTest, WriterSeeksFromJustBelowEachBoundary)
     for (uint64_t start : {k2GiB - 1000, k4GiB - 1000}) {
         SCOPED_TRACE(start);
         Object sink = host.make<ScriptedWriter>();
-        Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+        Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
         engine_of(w)->position = start;
         w.call(kWrite, host.string("0123456789"));
         EXPECT_EQ(w.get<int32_t>("Position"), writer_shows(start + 10));
@@ -232,7 +231,7 @@ TEST_F(LargeStreamTest, PassThroughReachesOffsetsPast4GiB)
     write_file(path.str(), std::string(16, '\0')); // not gzip: passed through
     write_at(path.str(), k2GiB + 5, "past 2 GiB");
     write_at(path.str(), k4GiB + 5, "past 4 GiB");
-    Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item(path.str()));
+    Object r = host.create("ZStreamReader", kReaderFromFile, host.folder_item(path.str()));
 
     r.call(kSeek, INT32_MAX, false);
     r.call(kSeek, 6, true);
@@ -268,7 +267,7 @@ TEST_F(LargeStreamTest, ReaderPastTheBoundariesEndToEnd)
             file += gigabyte_of_zeros() + gzip_member(marker_text(i));
         write_file(path.str(), file);
     }
-    Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item(path.str()));
+    Object r = host.create("ZStreamReader", kReaderFromFile, host.folder_item(path.str()));
     EXPECT_EQ(read_exactly(r, 1000), marker_text(0));
 
     // To text member 2, past 2 GiB, as the host can say it: absolute, then relative.
@@ -301,7 +300,7 @@ TEST_F(LargeStreamTest, ReaderPastTheBoundariesEndToEnd)
         EXPECT_EQ(read_exactly(r, 1000), marker_text(4));
         EXPECT_EQ(read_exactly(r, 1000), "");
         EXPECT_EQ(last_error(r), 0);
-        EXPECT_TRUE(r.call<bool>("EOF() as Boolean"));
+        EXPECT_TRUE(r.call<bool>(kEOF));
         r.call(kSeek, 100, false);
         EXPECT_EQ(last_error(r), 0);
         EXPECT_EQ(read_exactly(r, 50), marker_text(0).substr(100, 50));
@@ -316,7 +315,7 @@ TEST_F(LargeStreamTest, WriterPastTheBoundariesEndToEnd)
     if (reach < 2)
         GTEST_SKIP() << "KP_LARGE_STREAMS=" << reach << " leaves out streams past 2 GiB";
     Object sink = host.make<CountingWriter>();
-    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+    Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
     uint64_t p = 0;
     uint32_t crc = 0;
     auto write = [&](const std::string &text) {

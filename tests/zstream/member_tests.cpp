@@ -12,12 +12,6 @@ using namespace plughost;
 namespace {
 
 constexpr const char *kFlush = "Flush";
-constexpr const char *kOverChannels = "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)";
-constexpr const char *kReaderFromFile = "Constructor(src as FolderItem)";
-constexpr const char *kWriterToFile = "Constructor(dst as FolderItem)";
-constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
-constexpr size_t kHeaderSize = 10;
-constexpr size_t kTrailerSize = 8;
 constexpr int32_t kRefused = Z_STREAM_ERROR;
 
 // ---- zlib's own deflate of the same calls ------------------------------------------
@@ -91,8 +85,6 @@ bool inflate_flushed(const std::string &input, std::string *data)
 
 // ---- writing objects and their sinks ----------------------------------------------
 
-enum class Sink { File, WriterObject, FramedBinaryStream, BareBinaryStream, ZStreamOverFile, ZStreamOverWriter };
-
 struct SinkCase {
     const char *name;
     Sink sink;
@@ -105,67 +97,6 @@ const SinkCase kSinks[] = {
     {"BareBinaryStream", Sink::BareBinaryStream},
     {"ZStreamOverFile", Sink::ZStreamOverFile},
     {"ZStreamOverWriter", Sink::ZStreamOverWriter},
-};
-
-// A stream object writing to one kind of sink, and what that sink holds.
-class WritingObject {
-public:
-    WritingObject(Host &host, Sink sink) : sink_(sink)
-    {
-        switch (sink) {
-        case Sink::File: object_ = host.create("ZStreamWriter", kWriterToFile, host.folder_item(path_.str())); break;
-        case Sink::WriterObject:
-            target_ = host.make<ScriptedWriter>();
-            object_ = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", target_);
-            break;
-        case Sink::FramedBinaryStream:
-        case Sink::BareBinaryStream:
-            target_ = host.make<BinaryStream>();
-            object_ = host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
-                                  target_, sink == Sink::FramedBinaryStream);
-            break;
-        case Sink::ZStreamOverFile:
-            object_ = host.create("ZStream", kOverFile, host.folder_item(path_.str()), true);
-            break;
-        case Sink::ZStreamOverWriter:
-            target_ = host.make<ScriptedWriter>();
-            object_ = host.create("ZStream", kOverChannels, true, target_, Object());
-            break;
-        }
-    }
-
-    const Object &object() const { return object_; }
-    bool framed() const { return sink_ != Sink::BareBinaryStream; }
-
-    std::string held() const
-    {
-        switch (sink_) {
-        case Sink::File:
-        case Sink::ZStreamOverFile: return read_file(path_.str());
-        case Sink::WriterObject:
-        case Sink::ZStreamOverWriter: return target_.as<ScriptedWriter>()->data;
-        case Sink::FramedBinaryStream:
-        case Sink::BareBinaryStream: return target_.as<BinaryStream>()->data;
-        }
-        return {};
-    }
-
-    // The deflate data the sink holds: without the header, and without the trailer
-    // once closed.
-    std::string deflate_data(bool closed) const
-    {
-        std::string bytes = held();
-        if (!framed())
-            return bytes;
-        EXPECT_GE(bytes.size(), kHeaderSize + (closed ? kTrailerSize : 0));
-        return bytes.substr(kHeaderSize, bytes.size() - kHeaderSize - (closed ? kTrailerSize : 0));
-    }
-
-private:
-    Sink sink_;
-    TempPath path_{".gz"};
-    Object target_;
-    Object object_;
 };
 
 std::string sink_name(const SinkCase &c) { return c.name; }
@@ -380,11 +311,9 @@ TEST_P(FlushTest, TheSinkHoldsEverythingWrittenRightAfterIt)
     EXPECT_EQ(w.object().call<int32_t>(kLastError), 0);
     std::string back;
     int members = 0;
+    ASSERT_TRUE(w.inflate_held(&back, &members));
     if (w.framed()) {
-        ASSERT_TRUE(gunzip_members(w.held(), &back, &members));
         EXPECT_EQ(members, 1);
-    } else {
-        ASSERT_TRUE(raw_inflate(w.held(), &back));
     }
     EXPECT_EQ(back, first + second);
 }
@@ -435,31 +364,15 @@ bool over_file(Source source) { return source == Source::ReaderOverFile || sourc
 class ReadingObject {
 public:
     ReadingObject(Host &host, Source source, const std::string &bytes)
+        : input_(host, over_file(source) ? Over::File : Over::Channel, bytes),
+          object_(source == Source::ReaderOverFile || source == Source::ReaderOverChannel ? input_.zstream_reader(host)
+                                                                                          : input_.zstream(host))
     {
-        if (over_file(source))
-            write_file(path_.str(), bytes);
-        else
-            channel_ = host.make<ScriptedReader>(bytes);
-        switch (source) {
-        case Source::ReaderOverFile:
-            object_ = host.create("ZStreamReader", kReaderFromFile, host.folder_item(path_.str()));
-            break;
-        case Source::ReaderOverChannel:
-            object_ = host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel_);
-            break;
-        case Source::ZStreamOverFile:
-            object_ = host.create("ZStream", kOverFile, host.folder_item(path_.str()), false);
-            break;
-        case Source::ZStreamOverChannel:
-            object_ = host.create("ZStream", kOverChannels, false, Object(), channel_);
-            break;
-        }
     }
     const Object &object() const { return object_; }
 
 private:
-    TempPath path_{".gz"};
-    Object channel_;
+    StreamInput input_;
     Object object_;
 };
 

@@ -17,14 +17,6 @@ namespace {
 constexpr int32_t kChannelFailed = -1;
 constexpr int32_t kCorrupt = -3;
 constexpr int32_t kCut = -5;
-constexpr const char *kEOF = "EOF() as Boolean";
-constexpr const char *kReadBlock = "ReadBlock() as Integer";
-constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
-constexpr const char *kZStreamFromReader =
-    "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)";
-
-// A loop that has not ended after this many rounds never will.
-constexpr int kMaxRounds = 2000;
 
 const std::string kData = sample_text(40000) + sample_random(20000); // several refills
 
@@ -87,18 +79,14 @@ constexpr const char *kFolderOnWindows = "Windows cannot open a folder as a file
 // The folder an input lives in, and the object it is read from.
 class InputFixture {
 public:
-    InputFixture(Host &host, Source source, const Input &input) : source_(source)
+    InputFixture(Host &host, Source source, const Input &input)
+        : folder_(source == Source::File && input.folder ? fresh_temp_folder("kp-read-failure") : ""),
+          stream_(folder_.empty() ? StreamInput(host, source == Source::File ? Over::File : Over::Channel, input.bytes)
+                                  : StreamInput(host.folder_item(folder_)))
     {
-        if (source == Source::ReaderObject) {
-            reader_ = host.make<ScriptedReader>(input.bytes);
-            reader_.as<ScriptedReader>()->blockSizes = input.blockSizes;
-            reader_.as<ScriptedReader>()->failAtCall = input.failAtCall;
-        } else if (input.folder) {
-            folder_ = fresh_temp_folder("kp-read-failure");
-            item_ = host.folder_item(folder_);
-        } else {
-            write_file(path_.str(), input.bytes);
-            item_ = host.folder_item(path_.str());
+        if (ScriptedReader *script = stream_.channel()) {
+            script->blockSizes = input.blockSizes;
+            script->failAtCall = input.failAtCall;
         }
     }
     ~InputFixture()
@@ -106,29 +94,15 @@ public:
         if (!folder_.empty())
             std::filesystem::remove_all(folder_);
     }
-    Object zstream(Host &host) const
-    {
-        return source_ == Source::File ? host.create("ZStream", kOverFile, item_, false)
-                                       : host.create("ZStream", kZStreamFromReader, false, kNilObject, reader_);
-    }
+    Object zstream(Host &host) const { return stream_.zstream(host); }
     Object zstream_reader(Host &host, const Object &buffer = Object()) const
     {
-        if (buffer.is_nil())
-            return source_ == Source::File
-                       ? host.create("ZStreamReader", "Constructor(src as FolderItem)", item_)
-                       : host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader_);
-        return source_ == Source::File
-                   ? host.create("ZStreamReader", "Constructor(src as FolderItem,buffer as MemoryBlock)", item_, buffer)
-                   : host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)",
-                                 reader_, buffer);
+        return stream_.zstream_reader(host, buffer);
     }
 
 private:
-    Source source_;
-    TempPath path_{".gz"};
     std::string folder_;
-    Object item_;
-    Object reader_;
+    StreamInput stream_;
 };
 
 // How the loop reads: ZStream or ZStreamReader by Read; ZStreamReader by ReadBlock
@@ -163,10 +137,9 @@ public:
         } else if (way == Way::BoundBlock) {
             Object shared = host.memory_block(4096);
             sink_ = host.make<ScriptedWriter>();
-            writer_ = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)",
-                                  sink_, shared);
+            writer_ = host.create("ZStreamWriter", kWriterToChannelWithBuffer, sink_, shared);
             stream_ = input.zstream_reader(host, shared);
-            stream_.call("Bind(writer as IBlockWriter)", writer_);
+            stream_.call(kBind, writer_);
         } else {
             stream_ = input.zstream_reader(host);
         }
@@ -202,10 +175,7 @@ private:
         case Way::ReaderRead: return stream_.call<String>(kRead, 4096).str();
         case Way::ReaderReadBlock: {
             const int32_t n = stream_.call<int32_t>(kReadBlock);
-            if (n <= 0)
-                return "";
-            const auto &bytes = stream_.get<Object>("Buffer").as<MemoryBlock>()->bytes;
-            return std::string(reinterpret_cast<const char *>(bytes.data()), static_cast<size_t>(n));
+            return n <= 0 ? "" : buffer_bytes(stream_, n);
         }
         case Way::BoundBlock: stream_.call("ProcessBoundBlock()"); return "";
         }

@@ -1,52 +1,17 @@
 // ZStreamReader: gzip, several members and pass-through data by Read and by
 // ReadBlock, binding to a block writer, and the buffer.
-#include <cstring>
-
 #include "zstream_support.h"
 
 using namespace plughost;
 
 namespace {
 
-constexpr const char *kFromFile = "Constructor(src as FolderItem)";
-constexpr const char *kFromReader = "Constructor(reader as IBinaryStreamReader)";
-constexpr const char *kFromReaderWithBuffer = "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)";
-constexpr const char *kReadBlock = "ReadBlock() as Integer";
-constexpr const char *kEOF = "EOF() as Boolean";
-
-std::string buffer_bytes(const Object &r, int32_t n)
-{
-    Object buffer = r.get<Object>("Buffer");
-    return std::string(reinterpret_cast<const char *>(buffer.as<MemoryBlock>()->bytes.data()), static_cast<size_t>(n));
-}
-
 // A source of compressed input: a file or a reader object.
 struct Source {
     const char *label;
-    bool overFile;
+    Over over;
 };
-const Source kSources[] = {{"file", true}, {"reader object", false}};
-
-class Input {
-public:
-    Input(Host &host, const Source &source, const std::string &bytes) : source_(source)
-    {
-        if (source.overFile)
-            write_file(path_.str(), bytes);
-        else
-            reader_ = host.make<ScriptedReader>(bytes);
-    }
-    Object open(Host &host) const
-    {
-        return source_.overFile ? host.create("ZStreamReader", kFromFile, host.folder_item(path_.str()))
-                                : host.create("ZStreamReader", kFromReader, reader_);
-    }
-
-private:
-    Source source_;
-    TempPath path_{".gz"};
-    Object reader_;
-};
+const Source kSources[] = {{"file", Over::File}, {"reader object", Over::Channel}};
 
 } // namespace
 
@@ -69,8 +34,8 @@ TEST_F(ZStreamReaderTest, ReadsGzipMembersAndPassThroughByRead)
         for (const Case &c : cases)
             for (int32_t piece : {1000, 65536}) {
                 SCOPED_TRACE(std::string(source.label) + ", " + c.label + ", pieces of " + std::to_string(piece));
-                Input input(host, source, c.input);
-                Object r = input.open(host);
+                StreamInput input(host, source.over, c.input);
+                Object r = input.zstream_reader(host);
                 EXPECT_EQ(r.call<int32_t>(kLastError), 0);
                 EXPECT_EQ(read_all(r, piece), c.expected);
                 EXPECT_EQ(r.call<int32_t>(kLastError), 0);
@@ -90,8 +55,8 @@ TEST_F(ZStreamReaderTest, ReadBlockFillsWholeBuffersThenTheRestThenZero)
             SCOPED_TRACE(std::string(source.label) + (twoMembers ? ", two members" : ", one member"));
             const std::string input = twoMembers ? gzip_member(data.substr(0, 5000)) + gzip_member(data.substr(5000))
                                                  : gzip_member(data);
-            Input in(host, source, input);
-            Object r = in.open(host);
+            StreamInput in(host, source.over, input);
+            Object r = in.zstream_reader(host);
             std::string out;
             for (int32_t expected : {4096, 4096, 2048, 0, 0}) {
                 const int32_t n = r.call<int32_t>(kReadBlock);
@@ -105,8 +70,8 @@ TEST_F(ZStreamReaderTest, ReadBlockFillsWholeBuffersThenTheRestThenZero)
 
 TEST_F(ZStreamReaderTest, ReadBlockFillsANewBufferUpToItsSize)
 {
-    Object reader = host.make<ScriptedReader>(gzip_member(sample_text(10000)));
-    Object r = host.create("ZStreamReader", kFromReader, reader);
+    StreamInput input(host, Over::Channel, gzip_member(sample_text(10000)));
+    Object r = input.zstream_reader(host);
     EXPECT_EQ(r.call<int32_t>(kReadBlock), 4096);
     Object small = host.memory_block(100);
     r.set("Buffer", small);
@@ -117,10 +82,10 @@ TEST_F(ZStreamReaderTest, ReadBlockFillsANewBufferUpToItsSize)
 
 TEST_F(ZStreamReaderTest, CorruptDataIsReportedAndStaysReported)
 {
-    std::string input = gzip_member(sample_text(3000));
-    input[input.size() - 6] ^= 0x55; // the trailer's CRC-32
-    Object reader = host.make<ScriptedReader>(input);
-    Object r = host.create("ZStreamReader", kFromReader, reader);
+    std::string corrupt = gzip_member(sample_text(3000));
+    corrupt[corrupt.size() - 6] ^= 0x55; // the trailer's CRC-32
+    StreamInput input(host, Over::Channel, corrupt);
+    Object r = input.zstream_reader(host);
     EXPECT_EQ(r.call<int32_t>(kReadBlock), 3000);
     EXPECT_EQ(r.call<int32_t>(kLastError), -3);
     EXPECT_EQ(r.call<int32_t>(kReadBlock), -1);
@@ -128,7 +93,7 @@ TEST_F(ZStreamReaderTest, CorruptDataIsReportedAndStaysReported)
     ASSERT_FALSE(s.is_nil());
     EXPECT_EQ(s.view(), "");
     EXPECT_EQ(r.call<int32_t>(kLastError), -3);
-    r.call("Seek(offset as Integer,relative as Boolean)", 0, false);
+    r.call(kSeek, 0, false);
     EXPECT_EQ(r.call<int32_t>(kLastError), -1);
     r.call("Close");
     EXPECT_EQ(r.call<int32_t>(kLastError), -3);
@@ -138,10 +103,10 @@ TEST_F(ZStreamReaderTest, CorruptDataIsReportedAndStaysReported)
 
 TEST_F(ZStreamReaderTest, AChannelFailureIsReported)
 {
-    Object reader = host.make<ScriptedReader>(gzip_member(sample_text(100000), 1));
-    reader.as<ScriptedReader>()->failAtCall = 2;
-    reader.as<ScriptedReader>()->failForever = true;
-    Object r = host.create("ZStreamReader", kFromReader, reader);
+    StreamInput input(host, Over::Channel, gzip_member(sample_text(100000), 1));
+    input.channel()->failAtCall = 2;
+    input.channel()->failForever = true;
+    Object r = input.zstream_reader(host);
     int32_t n;
     while ((n = r.call<int32_t>(kReadBlock)) > 0) {
     }
@@ -151,51 +116,48 @@ TEST_F(ZStreamReaderTest, AChannelFailureIsReported)
 TEST_F(ZStreamReaderTest, SeekRewindsAndSkipsOverAFile)
 {
     const std::string data = sample_text(50000);
-    TempPath path(".gz");
-    write_file(path.str(), gzip_member(data));
-    Object r = host.create("ZStreamReader", kFromFile, host.folder_item(path.str()));
+    StreamInput input(host, Over::File, gzip_member(data));
+    Object r = input.zstream_reader(host);
     EXPECT_EQ(r.call<String>(kRead, 100).str(), data.substr(0, 100));
-    r.call("Seek(offset as Integer,relative as Boolean)", 0, false);
+    r.call(kSeek, 0, false);
     EXPECT_EQ(r.get<int32_t>("Position"), 0);
     EXPECT_EQ(r.call<String>(kRead, 10).str(), data.substr(0, 10));
-    r.call("Seek(offset as Integer,relative as Boolean)", 20000, true);
+    r.call(kSeek, 20000, true);
     EXPECT_EQ(r.call<int32_t>(kLastError), 0);
     EXPECT_EQ(r.get<int32_t>("Position"), 20010);
     EXPECT_EQ(r.call<String>(kRead, 10).str(), data.substr(20010, 10));
-    r.call("Seek(offset as Integer,relative as Boolean)", 60000, false);
+    r.call(kSeek, 60000, false);
     EXPECT_EQ(r.call<int32_t>(kLastError), -1);
 }
 
 TEST_F(ZStreamReaderTest, BindHoldsOneWriterAtATime)
 {
-    Object reader = host.make<ScriptedReader>(gzip_member("x"));
-    Object r = host.create("ZStreamReader", kFromReader, reader);
-    Object w1 = host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
-                            host.make<BinaryStream>(), false);
-    Object w2 = host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
-                            host.make<BinaryStream>(), false);
-    r.call("Bind(writer as IBlockWriter)", w1);
+    StreamInput input(host, Over::Channel, gzip_member("x"));
+    Object r = input.zstream_reader(host);
+    Object w1 = host.create("ZStreamWriter", kWriterToBinaryStream, host.make<BinaryStream>(), false);
+    Object w2 = host.create("ZStreamWriter", kWriterToBinaryStream, host.make<BinaryStream>(), false);
+    r.call(kBind, w1);
     EXPECT_EQ(host.references(w1.get()), 2);
-    r.call("Bind(writer as IBlockWriter)", w2);
+    r.call(kBind, w2);
     EXPECT_EQ(host.references(w1.get()), 1);
     EXPECT_EQ(host.references(w2.get()), 2);
-    r.call("Bind(writer as IBlockWriter)", kNilObject);
+    r.call(kBind, kNilObject);
     EXPECT_EQ(host.references(w2.get()), 1);
     // Unbound: a block is read and goes nowhere.
     r.call("ProcessBoundBlock()");
     EXPECT_EQ(buffer_bytes(r, 1), "x");
     EXPECT_EQ(w2.get<int32_t>("UncompressedSize"), 0);
-    r.call("Bind(writer as IBlockWriter)", w2);
+    r.call(kBind, w2);
     r.call("Close"); // a bound writer stays bound through Close, until destruction
     EXPECT_EQ(host.references(w2.get()), 2);
 }
 
 TEST_F(ZStreamReaderTest, AWriterWithoutWriteBlockIsBoundToNothing)
 {
-    Object reader = host.make<ScriptedReader>(gzip_member("abc"));
-    Object r = host.create("ZStreamReader", kFromReader, reader);
+    StreamInput input(host, Over::Channel, gzip_member("abc"));
+    Object r = input.zstream_reader(host);
     Object plain = host.make<ScriptedWriter>(std::vector<std::string>{"IBlockWriter"});
-    r.call("Bind(writer as IBlockWriter)", plain);
+    r.call(kBind, plain);
     r.call("ProcessBoundBlock()");
     EXPECT_EQ(r.get<int32_t>("Position"), 3);
     EXPECT_TRUE(plain.as<ScriptedWriter>()->data.empty());
@@ -206,13 +168,12 @@ TEST_F(ZStreamReaderTest, AWriterWithoutWriteBlockIsBoundToNothing)
 TEST_F(ZStreamReaderTest, BoundReaderAndWriterRecompressALargeStream)
 {
     const std::string data = sample_text(50u << 20);
-    Object source = host.make<ScriptedReader>(gzip_member(data, 1));
+    StreamInput source(host, Over::Channel, gzip_member(data, 1));
     Object sink = host.make<ScriptedWriter>();
     Object shared = host.memory_block(65536);
-    Object r = host.create("ZStreamReader", kFromReaderWithBuffer, source, shared);
-    Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", sink,
-                           shared);
-    r.call("Bind(writer as IBlockWriter)", w);
+    Object r = source.zstream_reader(host, shared);
+    Object w = host.create("ZStreamWriter", kWriterToChannelWithBuffer, sink, shared);
+    r.call(kBind, w);
     size_t rounds = 0;
     while (!r.call<bool>(kEOF) && rounds++ < data.size())
         r.call("ProcessBoundBlock()");

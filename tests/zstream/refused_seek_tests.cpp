@@ -22,12 +22,6 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kEOF = "EOF() as Boolean";
-constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
-
-// A loop that has not ended after this many rounds never will.
-constexpr int kMaxRounds = 2000;
-
 #ifndef _WIN32
 // A FIFO whose writer, a thread of its own, hands over `bytes` once a reader has
 // opened it, then closes. The bytes fit the pipe's buffer, so the writer never
@@ -143,29 +137,6 @@ Expected expected(const RefusedSeekCase &c)
     return {};
 }
 
-// The object of the class the case names over `item` or `reader`.
-Object open_stream(Host &host, Class cls, const Object &item, const Object &reader)
-{
-    if (!reader.is_nil())
-        return cls == Class::ZStream
-                   ? host.create("ZStream",
-                                 "Constructor(write as Boolean,writer as IStreamWriter,reader as "
-                                 "IStreamReader)",
-                                 false, kNilObject, reader)
-                   : host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", reader);
-    return cls == Class::ZStream ? host.create("ZStream", kOverFile, item, false)
-                                 : host.create("ZStreamReader", "Constructor(src as FolderItem)", item);
-}
-
-// Reads on in pieces until EOF, capped.
-std::string read_to_eof(const Object &stream)
-{
-    std::string out;
-    for (int round = 0; round < kMaxRounds && !stream.call<bool>(kEOF); ++round)
-        out += stream.call<String>(kRead, 4096).str();
-    return out;
-}
-
 class RefusedSeek : public ZStreamTest, public ::testing::WithParamInterface<RefusedSeekCase> {};
 
 } // namespace
@@ -175,9 +146,7 @@ TEST_P(RefusedSeek, LosesNothing)
     const RefusedSeekCase &c = GetParam();
     const std::string &data = c.content == Content::Gzip ? kData : kText;
     const std::string input = c.content == Content::Gzip ? gzip_member(kData) : kText;
-    TempPath file(".gz");
-    Object item;
-    Object reader;
+    std::unique_ptr<StreamInput> source;
 #ifdef _WIN32
     if (c.source == Source::NamedPipe)
         GTEST_SKIP() << "a named pipe is a POSIX FIFO at a path; Windows has none";
@@ -187,16 +156,12 @@ TEST_P(RefusedSeek, LosesNothing)
         pipe = std::make_unique<NamedPipe>(input);
         if (!pipe->made())
             GTEST_SKIP() << "cannot make a FIFO in the temporary folder";
-        item = host.folder_item(pipe->path());
+        source = std::make_unique<StreamInput>(host.folder_item(pipe->path()));
     }
 #endif
-    if (c.source == Source::File) {
-        write_file(file.str(), input);
-        item = host.folder_item(file.str());
-    } else if (c.source == Source::ReaderObject) {
-        reader = host.make<ScriptedReader>(input);
-    }
-    Object stream = open_stream(host, c.cls, item, reader);
+    if (c.source != Source::NamedPipe)
+        source = std::make_unique<StreamInput>(host, c.source == Source::File ? Over::File : Over::Channel, input);
+    Object stream = c.cls == Class::ZStream ? source->zstream(host) : source->zstream_reader(host);
     ASSERT_EQ(stream.call<int32_t>(kLastError), 0);
     ASSERT_EQ(stream.call<String>(kRead, kFirstRead).str(), data.substr(0, kFirstRead));
 

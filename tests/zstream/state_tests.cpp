@@ -8,7 +8,6 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
 const std::string kContent = "hello world";
 
 enum class State { Created, OpenForReading, OpenForWriting, Failed, Closed };
@@ -36,12 +35,12 @@ const struct {
 } kCalls[] = {
     {"Write",
      [](const Object &z) {
-         z.call("Write(data as String)", host().string("abc"));
+         z.call(kWrite, host().string("abc"));
          return std::string("-");
      }},
     {"Write empty",
      [](const Object &z) {
-         z.call("Write(data as String)", host().string(""));
+         z.call(kWrite, host().string(""));
          return std::string("-");
      }},
     {"Read 5", [](const Object &z) { return shown(z.call<String>(kRead, 5)); }},
@@ -61,7 +60,7 @@ const struct {
          z.call(kSeek, 2, false);
          return std::string("-");
      }},
-    {"EOF", [](const Object &z) { return std::string(z.call<bool>("EOF() as Boolean") ? "true" : "false"); }},
+    {"EOF", [](const Object &z) { return std::string(z.call<bool>(kEOF) ? "true" : "false"); }},
     {"Position", [](const Object &z) { return std::to_string(z.get<int32_t>("Position")); }},
     {"ErrorValue", [](const Object &z) { return std::to_string(z.get<int32_t>("ErrorValue")); }},
 };
@@ -156,7 +155,7 @@ protected:
         }
         case State::OpenForWriting: {
             Object z = host.create("ZStream", kOverFile, host.folder_item(written_.str()), true);
-            z.call("Write(data as String)", host.string("abc"));
+            z.call(kWrite, host.string("abc"));
             return z;
         }
         case State::Failed: return host.create("ZStream", kOverFile, host.folder_item(missing_.str()), false);
@@ -203,17 +202,17 @@ TEST_F(ZStreamStates, BlockMethodsWithoutAStream)
 {
     for (State state : {State::Created, State::Failed}) {
         SCOPED_TRACE(name_of(state));
-        Object r = state == State::Created ? host.instantiate("ZStreamReader")
-                                           : host.create("ZStreamReader", "Constructor(src as FolderItem)",
-                                                         host.folder_item(missing_.str()));
+        Object r = state == State::Created
+                       ? host.instantiate("ZStreamReader")
+                       : host.create("ZStreamReader", kReaderFromFile, host.folder_item(missing_.str()));
         const int32_t before = r.call<int32_t>(kLastError);
-        EXPECT_EQ(r.call<int32_t>("ReadBlock() as Integer"), -2);
+        EXPECT_EQ(r.call<int32_t>(kReadBlock), -2);
         r.call("ProcessBoundBlock()");
         EXPECT_EQ(r.call<int32_t>(kLastError), before);
-        Object w = state == State::Created ? host.instantiate("ZStreamWriter")
-                                           : host.create("ZStreamWriter", "Constructor(dst as FolderItem)",
-                                                         host.folder_item("/nonexistent/x"));
-        w.call("WriteBlock(count as Integer)", 10);
+        Object w = state == State::Created
+                       ? host.instantiate("ZStreamWriter")
+                       : host.create("ZStreamWriter", kWriterToFile, host.folder_item("/nonexistent/x"));
+        w.call(kWriteBlock, 10);
         EXPECT_EQ(w.call<int32_t>(kLastError), before);
         EXPECT_EQ(w.get<int32_t>("CRC"), 0);
         EXPECT_EQ(w.get<int32_t>("CompressedSize"), 0);
@@ -226,7 +225,7 @@ using ZStreamFaults = ZStreamStates;
 TEST_F(ZStreamFaults, ReadCountsThatCannotBeServedAnswerNil)
 {
     Object z = in_state(State::OpenForReading);
-    z.call("Write(data as String)", host.string("refused")); // lastError 1, to see it kept
+    z.call(kWrite, host.string("refused")); // lastError 1, to see it kept
     for (int32_t count : {0, -1, -100, INT32_MIN, INT32_MAX}) {
         SCOPED_TRACE(count);
         EXPECT_TRUE(z.call<String>(kRead, count).is_nil());
@@ -261,11 +260,10 @@ TEST_F(ZStreamFaults, DefaultBufferThatTheHostCannotMakeLeavesNoBuffer)
 {
     host.failNewMemoryBlock = [](int32_t) { return true; };
     Object sink = host.make<BinaryStream>();
-    Object w = host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink,
-                           false);
+    Object w = host.create("ZStreamWriter", kWriterToBinaryStream, sink, false);
     host.failNewMemoryBlock = nullptr;
     EXPECT_TRUE(w.get<Object>("Buffer").is_nil());
-    w.call("WriteBlock(count as Integer)", 1);
+    w.call(kWriteBlock, 1);
     EXPECT_EQ(w.call<int32_t>(kLastError), 1);
     EXPECT_EQ(w.get<int32_t>("UncompressedSize"), 0);
 }
@@ -274,8 +272,6 @@ TEST_F(ZStreamFaults, DefaultBufferThatTheHostCannotMakeLeavesNoBuffer)
 // as Close would, and gives back its channel objects before it opens again.
 TEST_F(ZStreamStates, ASecondConstructorClosesTheFirstStream)
 {
-    constexpr const char *kToWriter = "Constructor(writer as IBinaryStreamWriter)";
-    constexpr const char *kToFile = "Constructor(dst as FolderItem)";
     struct Case {
         const char *name;
         bool closeFirst;  // the first stream was closed before the second constructor
@@ -288,15 +284,15 @@ TEST_F(ZStreamStates, ASecondConstructorClosesTheFirstStream)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Object first = host.make<ScriptedWriter>();
-        Object w = host.create("ZStreamWriter", kToWriter, first);
+        Object w = host.create("ZStreamWriter", kWriterToChannel, first);
         w.call(kWrite, host.string("first"));
         if (c.closeFirst)
             w.call("Close");
         Object second = host.make<ScriptedWriter>();
         if (c.secondOpens)
-            w.call(kToWriter, second);
+            w.call(kWriterToChannel, second);
         else
-            w.call(kToFile, host.folder_item(missing_.str() + "/cannot/be/made"));
+            w.call(kWriterToFile, host.folder_item(missing_.str() + "/cannot/be/made"));
 
         std::string back;
         EXPECT_TRUE(gunzip_members(first.as<ScriptedWriter>()->data, &back));
@@ -314,10 +310,10 @@ TEST_F(ZStreamStates, ASecondConstructorClosesTheFirstStream)
     }
 
     Object first = host.make<ScriptedReader>(gzip_member("first reader"));
-    Object r = host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", first);
+    Object r = host.create("ZStreamReader", kReaderFromChannel, first);
     EXPECT_EQ(r.call<String>(kRead, 5).str(), "first");
     Object second = host.make<ScriptedReader>(gzip_member("second reader"));
-    r.call("Constructor(reader as IBinaryStreamReader)", second);
+    r.call(kReaderFromChannel, second);
     EXPECT_EQ(host.references(first.get()), 1) << "only the test holds the first reader";
     EXPECT_EQ(read_all(r, 100), "second reader");
 }

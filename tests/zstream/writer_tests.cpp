@@ -8,11 +8,6 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kToFile = "Constructor(dst as FolderItem)";
-constexpr const char *kToWriter = "Constructor(writer as IBinaryStreamWriter)";
-constexpr const char *kToBinaryStream = "Constructor(writer as BinaryStream,includeGZHeader as Boolean)";
-constexpr const char *kWriteBlock = "WriteBlock(count as Integer)";
-
 struct Statistics {
     uint32_t crc, compressed, uncompressed;
 };
@@ -39,7 +34,7 @@ TEST_F(ZStreamWriterTest, FileHoldsHeaderDeflateDataAndTrailer)
 {
     TempPath path(".gz");
     const std::string data = sample_text(100000);
-    Object w = host.create("ZStreamWriter", kToFile, host.folder_item(path.str()));
+    Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item(path.str()));
     EXPECT_EQ(w.call<int32_t>(kLastError), 0);
     w.call(kWrite, host.string(data.substr(0, 60000)));
     w.call(kWrite, host.string(data.substr(60000)));
@@ -68,22 +63,16 @@ TEST_F(ZStreamWriterTest, BinaryStreamGetsBareDeflateOrOneMember)
     const std::string data = sample_text(50000);
     for (bool framing : {false, true}) {
         SCOPED_TRACE(framing ? "with gzip framing" : "bare deflate");
-        Object sink = host.make<BinaryStream>();
-        Object w = host.create("ZStreamWriter", kToBinaryStream, sink, framing);
+        WritingObject sink(host, framing ? Sink::FramedBinaryStream : Sink::BareBinaryStream);
+        const Object &w = sink.object();
         w.call(kWrite, host.string(data));
         w.call("Close");
         const Statistics s = statistics(w);
-        const std::string &out = sink.as<BinaryStream>()->data;
         EXPECT_EQ(s.crc, crc_of(data));
         EXPECT_EQ(s.uncompressed, data.size());
+        EXPECT_EQ(sink.held().size(), s.compressed + (framing ? 18u : 0u));
         std::string back;
-        if (framing) {
-            EXPECT_EQ(out.size(), s.compressed + 18u);
-            EXPECT_TRUE(gunzip_members(out, &back));
-        } else {
-            EXPECT_EQ(out.size(), s.compressed);
-            EXPECT_TRUE(raw_inflate(out, &back));
-        }
+        EXPECT_TRUE(sink.inflate_held(&back));
         EXPECT_EQ(back, data);
     }
 }
@@ -92,7 +81,7 @@ TEST_F(ZStreamWriterTest, WriterObjectGetsHeaderAtOpenAndTheRestLater)
 {
     Object sink = host.make<ScriptedWriter>();
     auto *log = sink.as<ScriptedWriter>();
-    Object w = host.create("ZStreamWriter", kToWriter, sink);
+    Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
     EXPECT_EQ(log->writes, std::vector<size_t>{10});
     w.call(kWrite, host.string("a little text"));
     EXPECT_EQ(log->writes.size(), 1u);
@@ -106,7 +95,7 @@ TEST_F(ZStreamWriterTest, DestructionWithoutCloseFinishesTheMember)
 {
     Object sink = host.make<ScriptedWriter>();
     {
-        Object w = host.create("ZStreamWriter", kToWriter, sink);
+        Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
         w.call(kWrite, host.string("left open"));
         EXPECT_EQ(host.references(sink.get()), 2);
     }
@@ -120,9 +109,9 @@ TEST_F(ZStreamWriterTest, AnotherZStreamWriterServesAsWriter)
 {
     const std::string data = sample_text(70000);
     Object sink = host.make<ScriptedWriter>();
-    Object inner = host.create("ZStreamWriter", kToWriter, sink);
+    Object inner = host.create("ZStreamWriter", kWriterToChannel, sink);
     {
-        Object outer = host.create("ZStreamWriter", kToWriter, inner);
+        Object outer = host.create("ZStreamWriter", kWriterToChannel, inner);
         EXPECT_EQ(outer.call<int32_t>(kLastError), 0);
         outer.call(kWrite, host.string(data));
         outer.call("Close");
@@ -139,11 +128,11 @@ TEST_F(ZStreamWriterTest, AnotherZStreamWriterServesAsWriter)
 TEST_F(ZStreamWriterTest, WriterWithoutWriteRoutineFailsTheOpen)
 {
     Object noInterfaces = host.make<ScriptedWriter>(std::vector<std::string>{});
-    Object viaInterface = host.create("ZStreamWriter", kToWriter, noInterfaces);
+    Object viaInterface = host.create("ZStreamWriter", kWriterToChannel, noInterfaces);
     EXPECT_EQ(viaInterface.call<int32_t>(kLastError), 1);
     EXPECT_EQ(viaInterface.get<int32_t>("Position"), 0);
     Object noMethod = host.make<ScriptedWriter>();
-    Object viaMethod = host.create("ZStreamWriter", kToBinaryStream, noMethod, true);
+    Object viaMethod = host.create("ZStreamWriter", kWriterToBinaryStream, noMethod, true);
     EXPECT_EQ(viaMethod.call<int32_t>(kLastError), 1);
     viaMethod.call(kWrite, host.string("nowhere"));
     EXPECT_EQ(viaMethod.call<int32_t>(kLastError), 1);
@@ -152,8 +141,8 @@ TEST_F(ZStreamWriterTest, WriterWithoutWriteRoutineFailsTheOpen)
 
 TEST_F(ZStreamWriterTest, StatisticsAreLiveWhileOpenAndFixedAfterClose)
 {
-    Object sink = host.make<BinaryStream>();
-    Object w = host.create("ZStreamWriter", kToBinaryStream, sink, true);
+    WritingObject sink(host, Sink::FramedBinaryStream);
+    const Object &w = sink.object();
     const Statistics atOpen = statistics(w);
     EXPECT_EQ(atOpen.crc, 0u);
     EXPECT_EQ(atOpen.compressed, 0u);
@@ -182,8 +171,8 @@ TEST_F(ZStreamWriterTest, CrcAboveTwoToThe31ReadsNegative)
     std::string data = "a";
     while (crc_of(data) < 0x80000000u)
         data += 'a';
-    Object sink = host.make<BinaryStream>();
-    Object w = host.create("ZStreamWriter", kToBinaryStream, sink, false);
+    WritingObject sink(host, Sink::BareBinaryStream);
+    const Object &w = sink.object();
     w.call(kWrite, host.string(data));
     EXPECT_LT(w.get<int32_t>("CRC"), 0);
     EXPECT_EQ(static_cast<uint32_t>(w.get<int32_t>("CRC")), crc_of(data));
@@ -191,29 +180,29 @@ TEST_F(ZStreamWriterTest, CrcAboveTwoToThe31ReadsNegative)
 
 TEST_F(ZStreamWriterTest, ForwardSeekWritesZerosAndBackwardSeekFails)
 {
-    Object sink = host.make<BinaryStream>();
-    Object w = host.create("ZStreamWriter", kToBinaryStream, sink, true);
+    WritingObject sink(host, Sink::FramedBinaryStream);
+    const Object &w = sink.object();
     w.call(kWrite, host.string("0123456789"));
-    w.call("Seek(offset as Integer,relative as Boolean)", 1000, false);
+    w.call(kSeek, 1000, false);
     EXPECT_EQ(w.call<int32_t>(kLastError), 0);
     EXPECT_EQ(w.get<int32_t>("Position"), 1000);
-    w.call("Seek(offset as Integer,relative as Boolean)", 24, true);
+    w.call(kSeek, 24, true);
     EXPECT_EQ(w.get<int32_t>("UncompressedSize"), 1024);
     const std::string expected = "0123456789" + std::string(1014, '\0');
     EXPECT_EQ(static_cast<uint32_t>(w.get<int32_t>("CRC")), crc_of(expected));
-    w.call("Seek(offset as Integer,relative as Boolean)", 5, false);
+    w.call(kSeek, 5, false);
     EXPECT_EQ(w.call<int32_t>(kLastError), -1);
     EXPECT_EQ(w.get<int32_t>("Position"), 1024);
     w.call("Close");
     std::string back;
-    ASSERT_TRUE(gunzip_members(sink.as<BinaryStream>()->data, &back));
+    ASSERT_TRUE(sink.inflate_held(&back));
     EXPECT_EQ(back, expected);
 }
 
 TEST_F(ZStreamWriterTest, WriteBlockWritesFromTheBufferAndRefusesCountsOutsideIt)
 {
-    Object sink = host.make<BinaryStream>();
-    Object w = host.create("ZStreamWriter", kToBinaryStream, sink, false);
+    WritingObject sink(host, Sink::BareBinaryStream);
+    const Object &w = sink.object();
     Object buffer = w.get<Object>("Buffer");
     ASSERT_EQ(buffer.as<MemoryBlock>()->bytes.size(), 4096u);
     write_block(w, "first block ");
@@ -250,7 +239,7 @@ TEST_F(ZStreamWriterTest, WriteBlockWritesFromTheBufferAndRefusesCountsOutsideIt
     }
     w.call("Close");
     std::string back;
-    ASSERT_TRUE(raw_inflate(sink.as<BinaryStream>()->data, &back));
+    ASSERT_TRUE(sink.inflate_held(&back));
     EXPECT_EQ(back, "first block secondsecxxxx");
 }
 
@@ -275,7 +264,7 @@ TEST_F(ZStreamWriterTest, BufferGivenToTheConstructorIsTheBuffer)
 #if defined(__linux__)
 TEST_F(ZStreamWriterTest, CloseReportsAFileThatCannotTakeTheData)
 {
-    Object w = host.create("ZStreamWriter", kToFile, host.folder_item("/dev/full"));
+    Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item("/dev/full"));
     ASSERT_EQ(w.call<int32_t>(kLastError), 0);
     w.call(kWrite, host.string(sample_text(100000)));
     w.call("Close");

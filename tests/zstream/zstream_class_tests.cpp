@@ -6,7 +6,6 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kOverChannels = "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)";
 constexpr int32_t kPiece = 7000;
 
 } // namespace
@@ -21,14 +20,14 @@ TEST_F(ZStreamClass, RoundTripOverAFile)
         Object w = host.create("ZStream", kOverFile, host.folder_item(path.str()), true);
         w.call(kWrite, host.string(data));
         EXPECT_EQ(w.get<int32_t>("ErrorValue"), 0);
-        EXPECT_FALSE(w.call<bool>("EOF() as Boolean"));
+        EXPECT_FALSE(w.call<bool>(kEOF));
     } // closed by destruction
     std::string check;
     ASSERT_TRUE(gunzip_members(read_file(path.str()), &check));
     EXPECT_EQ(check, data);
     Object r = host.create("ZStream", kOverFile, host.folder_item(path.str()), false);
     EXPECT_EQ(read_all(r, kPiece), data);
-    EXPECT_TRUE(r.call<bool>("EOF() as Boolean"));
+    EXPECT_TRUE(r.call<bool>(kEOF));
 }
 
 TEST_F(ZStreamClass, AFileThatIsNotGzipReadsBackUnchanged)
@@ -47,7 +46,7 @@ TEST_F(ZStreamClass, AMissingFileFailsTheOpen)
     EXPECT_EQ(r.get<int32_t>("ErrorValue"), 1);
     EXPECT_EQ(r.call<int32_t>(kLastError), 1);
     EXPECT_TRUE(r.call<String>(kRead, 10).is_nil());
-    EXPECT_FALSE(r.call<bool>("EOF() as Boolean"));
+    EXPECT_FALSE(r.call<bool>(kEOF));
     EXPECT_EQ(r.get<int32_t>("Position"), 0);
 }
 

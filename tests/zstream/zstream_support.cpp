@@ -6,6 +6,14 @@
 #include "files.h"
 
 namespace fs = std::filesystem;
+using namespace plughost;
+
+namespace {
+
+constexpr size_t kHeaderSize = 10;
+constexpr size_t kTrailerSize = 8;
+
+} // namespace
 
 void ZStreamTest::SetUp()
 {
@@ -13,15 +21,31 @@ void ZStreamTest::SetUp()
     load_plugin_once("KpZStream");
 }
 
-std::string read_all(const plughost::Object &stream, int32_t piece)
+std::string read_all(const Object &stream, int32_t piece)
 {
     std::string out;
-    for (;;) {
-        plughost::String s = stream.call<plughost::String>(kRead, piece);
+    for (int round = 0; round < kMaxRounds; ++round) {
+        String s = stream.call<String>(kRead, piece);
         if (s.is_nil() || s.view().empty())
             return out;
         out += s.view();
     }
+    ADD_FAILURE() << "Read still delivers after " << kMaxRounds << " reads";
+    return out;
+}
+
+std::string read_to_eof(const Object &stream, int32_t piece)
+{
+    std::string out;
+    for (int round = 0; round < kMaxRounds && !stream.call<bool>(kEOF); ++round)
+        out += stream.call<String>(kRead, piece).str();
+    return out;
+}
+
+std::string buffer_bytes(const Object &stream, int32_t n)
+{
+    Object buffer = stream.get<Object>("Buffer");
+    return std::string(reinterpret_cast<const char *>(buffer.as<MemoryBlock>()->bytes.data()), static_cast<size_t>(n));
 }
 
 TempPath::TempPath(const std::string &suffix) { path_ = unique_temp_path("kp-zstream") + suffix; }
@@ -30,6 +54,83 @@ TempPath::~TempPath()
 {
     std::error_code ignored;
     fs::remove(path_, ignored);
+}
+
+StreamInput::StreamInput(Host &host, Over over, const std::string &bytes)
+{
+    if (over == Over::File) {
+        write_file(path_.str(), bytes);
+        item_ = host.folder_item(path_.str());
+    } else {
+        channel_ = host.make<ScriptedReader>(bytes);
+    }
+}
+
+StreamInput::StreamInput(Object item) : item_(std::move(item)) {}
+
+ScriptedReader *StreamInput::channel() const { return channel_.is_nil() ? nullptr : channel_.as<ScriptedReader>(); }
+
+Object StreamInput::zstream_reader(Host &host, const Object &buffer) const
+{
+    if (buffer.is_nil())
+        return channel_.is_nil() ? host.create("ZStreamReader", kReaderFromFile, item_)
+                                 : host.create("ZStreamReader", kReaderFromChannel, channel_);
+    return channel_.is_nil() ? host.create("ZStreamReader", kReaderFromFileWithBuffer, item_, buffer)
+                             : host.create("ZStreamReader", kReaderFromChannelWithBuffer, channel_, buffer);
+}
+
+Object StreamInput::zstream(Host &host) const
+{
+    return channel_.is_nil() ? host.create("ZStream", kOverFile, item_, false)
+                             : host.create("ZStream", kOverChannels, false, kNilObject, channel_);
+}
+
+WritingObject::WritingObject(Host &host, Sink sink) : sink_(sink)
+{
+    switch (sink) {
+    case Sink::File: object_ = host.create("ZStreamWriter", kWriterToFile, host.folder_item(path_.str())); break;
+    case Sink::WriterObject:
+        target_ = host.make<ScriptedWriter>();
+        object_ = host.create("ZStreamWriter", kWriterToChannel, target_);
+        break;
+    case Sink::FramedBinaryStream:
+    case Sink::BareBinaryStream:
+        target_ = host.make<BinaryStream>();
+        object_ = host.create("ZStreamWriter", kWriterToBinaryStream, target_, sink == Sink::FramedBinaryStream);
+        break;
+    case Sink::ZStreamOverFile: object_ = host.create("ZStream", kOverFile, host.folder_item(path_.str()), true); break;
+    case Sink::ZStreamOverWriter:
+        target_ = host.make<ScriptedWriter>();
+        object_ = host.create("ZStream", kOverChannels, true, target_, Object());
+        break;
+    }
+}
+
+std::string WritingObject::held() const
+{
+    switch (sink_) {
+    case Sink::File:
+    case Sink::ZStreamOverFile: return read_file(path_.str());
+    case Sink::WriterObject:
+    case Sink::ZStreamOverWriter: return target_.as<ScriptedWriter>()->data;
+    case Sink::FramedBinaryStream:
+    case Sink::BareBinaryStream: return target_.as<BinaryStream>()->data;
+    }
+    return {};
+}
+
+std::string WritingObject::deflate_data(bool closed) const
+{
+    std::string bytes = held();
+    if (!framed())
+        return bytes;
+    EXPECT_GE(bytes.size(), kHeaderSize + (closed ? kTrailerSize : 0));
+    return bytes.substr(kHeaderSize, bytes.size() - kHeaderSize - (closed ? kTrailerSize : 0));
+}
+
+bool WritingObject::inflate_held(std::string *data, int *members) const
+{
+    return framed() ? gunzip_members(held(), data, members) : raw_inflate(held(), data);
 }
 
 bool have_program(const char *program)

@@ -1,5 +1,6 @@
 // What the stream class tests share: the plug-in loaded into plughost, temporary
-// files, sample data, and gzip data made and checked in-process with zlib.
+// files, sample data, gzip data made and checked in-process with zlib, and the
+// stream objects opened over each kind of input and sink.
 #pragma once
 
 #include <cstdint>
@@ -10,14 +11,40 @@
 #include "sample_data.h"
 #include "zlib_data.h"
 
-// Declarations that several of the stream classes share.
+// Constructors of the stream classes.
 constexpr const char *kOverFile = "Constructor(f as FolderItem,write as Boolean)";
+constexpr const char *kOverChannels = "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)";
+constexpr const char *kReaderFromFile = "Constructor(src as FolderItem)";
+constexpr const char *kReaderFromFileWithBuffer = "Constructor(src as FolderItem,buffer as MemoryBlock)";
+constexpr const char *kReaderFromChannel = "Constructor(reader as IBinaryStreamReader)";
+constexpr const char *kReaderFromChannelWithBuffer = "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)";
+constexpr const char *kWriterToFile = "Constructor(dst as FolderItem)";
+constexpr const char *kWriterToChannel = "Constructor(writer as IBinaryStreamWriter)";
+constexpr const char *kWriterToChannelWithBuffer = "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)";
+constexpr const char *kWriterToBinaryStream = "Constructor(writer as BinaryStream,includeGZHeader as Boolean)";
+
+// Methods that several of the stream classes share.
 constexpr const char *kRead = "Read(count as Integer) as String";
 constexpr const char *kWrite = "Write(data as String)";
 constexpr const char *kLastError = "LastError() as Integer";
+constexpr const char *kEOF = "EOF() as Boolean";
+constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
+constexpr const char *kReadBlock = "ReadBlock() as Integer";
+constexpr const char *kWriteBlock = "WriteBlock(count as Integer)";
+constexpr const char *kBind = "Bind(writer as IBlockWriter)";
 
-// Reads a ZStream or ZStreamReader dry by Read in pieces of `piece` bytes.
+// A reading loop that has not ended after this many rounds never will.
+constexpr int kMaxRounds = 2000;
+
+// Reads a ZStream or ZStreamReader dry by Read in pieces of `piece` bytes: until a
+// Read answers nil or nothing; the test fails if that takes kMaxRounds reads.
 std::string read_all(const plughost::Object &stream, int32_t piece);
+
+// Reads on in pieces while EOF answers false, kMaxRounds reads at the most.
+std::string read_to_eof(const plughost::Object &stream, int32_t piece = 4096);
+
+// The first `n` bytes of a stream object's Buffer.
+std::string buffer_bytes(const plughost::Object &stream, int32_t n);
 
 // Every test starts with KpZStream loaded and a fresh host; references must
 // balance at the end.
@@ -37,6 +64,58 @@ public:
 
 private:
     std::string path_;
+};
+
+// ---- Input for the reading objects ------------------------------------------------
+
+enum class Over { File, Channel };
+
+// Compressed input: bytes in a file of their own or held by a ScriptedReader, or
+// whatever a FolderItem names; a ZStreamReader or a ZStream reads it.
+class StreamInput {
+public:
+    StreamInput(plughost::Host &host, Over over, const std::string &bytes);
+    explicit StreamInput(plughost::Object item);
+    StreamInput(const StreamInput &) = delete;
+    StreamInput &operator=(const StreamInput &) = delete;
+
+    // The reader object, to script its answers; null over a file.
+    plughost::ScriptedReader *channel() const;
+    plughost::Object zstream_reader(plughost::Host &host, const plughost::Object &buffer = plughost::Object()) const;
+    plughost::Object zstream(plughost::Host &host) const;
+
+private:
+    TempPath path_{".gz"};
+    plughost::Object item_;
+    plughost::Object channel_;
+};
+
+// ---- The writing objects and their sinks ------------------------------------------
+
+enum class Sink { File, WriterObject, FramedBinaryStream, BareBinaryStream, ZStreamOverFile, ZStreamOverWriter };
+
+// A stream object writing to one kind of sink, and what that sink holds.
+class WritingObject {
+public:
+    WritingObject(plughost::Host &host, Sink sink);
+    WritingObject(const WritingObject &) = delete;
+    WritingObject &operator=(const WritingObject &) = delete;
+
+    const plughost::Object &object() const { return object_; }
+    bool framed() const { return sink_ != Sink::BareBinaryStream; }
+    std::string held() const;
+    // The deflate data the sink holds: without the header, and without the trailer
+    // once closed.
+    std::string deflate_data(bool closed) const;
+    // Decodes what the sink holds: gzip members when framed, else bare deflate
+    // data; false unless all of it decodes. `members` counts gzip members.
+    bool inflate_held(std::string *data, int *members = nullptr) const;
+
+private:
+    Sink sink_;
+    TempPath path_{".gz"};
+    plughost::Object target_;
+    plughost::Object object_;
 };
 
 // True when `program` can be run from the shell (for gzip -t, pigz).
