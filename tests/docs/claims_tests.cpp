@@ -1,7 +1,9 @@
 // Claims of the manual that are easy to get wrong, each driven through the classes:
 // the row names the page that makes it.
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "manual_fixture.h"
 #include "manual_text.h"
@@ -59,6 +61,68 @@ Object reader_over(const std::string &bytes)
 
 constexpr int kFlagHeaderCrc = 0x02, kFlagName = 0x08;
 
+// The manual's read loop without its check inside the loop, so that EOF alone has to
+// end it; capped so that a loop that would never end fails instead.
+struct LoopEnd {
+    std::string data;
+    bool eof = false;
+    int32_t lastError = 0;
+};
+LoopEnd read_loop(const Object &r)
+{
+    LoopEnd end;
+    for (int reads = 0; reads < 1000 && !r.call<bool>(kEOF); ++reads)
+        end.data += r.call<String>(kRead, 4096).view();
+    end.eof = r.call<bool>(kEOF);
+    end.lastError = r.call<int32_t>(kLastError);
+    return end;
+}
+
+// The loop ends on a failure and the failure stays: EOF true, the code kept, and a
+// further Read answers nothing.
+void expect_failed_for_good(const Object &r, const LoopEnd &end, int32_t code)
+{
+    EXPECT_TRUE(end.eof) << "the loop did not end";
+    EXPECT_EQ(end.lastError, code);
+    EXPECT_EQ(r.call<String>(kRead, 4096).view(), "");
+    EXPECT_TRUE(r.call<bool>(kEOF));
+    EXPECT_EQ(r.call<int32_t>(kLastError), code);
+}
+
+bool starts_with(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// ZStreamReader and ZStream over the same file: the two classes that read.
+std::vector<Object> readers_of_file(const std::string &path)
+{
+    return {host().create("ZStreamReader", "Constructor(src as FolderItem)", host().folder_item(path)),
+            host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", host().folder_item(path), false)};
+}
+
+// A reader object whose LastError answers a failure after every Read that delivered
+// bytes, and 0 at the end, as the contract allows.
+class ComplainingReader : public ScriptedReader {
+public:
+    using ScriptedReader::ScriptedReader;
+    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override
+    {
+        return implements(interfaceName) ? reader_routine<ComplainingReader>(routineName) : nullptr;
+    }
+    HostString read(int32_t count)
+    {
+        const size_t before = position;
+        HostString piece = ScriptedReader::read(count);
+        delivered = position > before;
+        return piece;
+    }
+    int32_t last_error() const { return delivered ? 7 : 0; }
+
+private:
+    bool delivered = false;
+};
+
 struct Claim {
     const char *page;
     const char *claim;
@@ -110,13 +174,69 @@ const Claim kClaims[] = {
      }},
     {"reference.md, a reader object of your own", "an empty answer before the trailer ends the stream with -5",
      [] { EXPECT_EQ(read_through(0), -5); }},
+    {"reference.md, a reader object of your own",
+     "on gzip input an empty answer is the end for good: -5 or -3 in a member, the reader asked no more",
+     [] {
+         // complete; cut inside the deflate data; cut inside the trailer
+         const std::string whole = gzip_of(some_text());
+         const std::pair<std::string, int32_t> inputs[] = {
+             {whole, 0}, {whole.substr(0, 5000), -5}, {whole.substr(0, whole.size() - 4), -3}};
+         for (const auto &[gz, code] : inputs) {
+             Object channel = host().make<ScriptedReader>(gz);
+             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             const LoopEnd end = read_loop(r);
+             EXPECT_EQ(end.lastError, code);
+             const size_t asked = channel.as<ScriptedReader>()->readCounts.size();
+             r.call<String>(kRead, 4096);
+             r.call<String>(kRead, 4096);
+             EXPECT_EQ(channel.as<ScriptedReader>()->readCounts.size(), asked);
+         }
+     }},
+    {"reference.md, a reader object of your own", "nil is the end as the empty string is",
+     [] {
+         const std::string gz = gzip_of(some_text());
+         for (const std::string &input : {gz, gz.substr(0, gz.size() / 2)}) {
+             Object channel = host().make<ScriptedReader>(input);
+             channel.as<ScriptedReader>()->nilAtEnd = true;
+             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             const LoopEnd end = read_loop(r);
+             EXPECT_TRUE(end.eof);
+             EXPECT_EQ(end.lastError, input.size() == gz.size() ? 0 : -5);
+             EXPECT_TRUE(starts_with(some_text(), end.data));
+         }
+     }},
+    {"reference.md, a reader object of your own", "its LastError is not looked at after a Read that delivered bytes",
+     [] {
+         for (const std::string &input : {gzip_of(some_text()), some_text()}) {
+             Object channel = host().make<ComplainingReader>(input);
+             channel.as<ComplainingReader>()->blockSizes = {1000};
+             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+             const LoopEnd end = read_loop(r);
+             EXPECT_EQ(end.data, some_text());
+             EXPECT_EQ(end.lastError, 0);
+         }
+     }},
+    {"reference.md, a reader object of your own", "input passed through is read on after an empty answer",
+     [] {
+         Object channel = host().make<ScriptedReader>("plain text that arrives in two parts");
+         channel.as<ScriptedReader>()->blockSizes = {10};
+         channel.as<ScriptedReader>()->failAtCall = 2;
+         channel.as<ScriptedReader>()->failCode = 0; // the second Read answers empty, with no failure
+         Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+         std::string got;
+         for (int reads = 0; reads < 100 && got.size() < 36; ++reads)
+             got += r.call<String>(kRead, 100).view();
+         EXPECT_EQ(got, "plain text that arrives in two parts");
+         EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+     }},
     {"reference.md, a reader object of your own", "a non-zero LastError after an empty answer is a failure, -1",
      [] { EXPECT_EQ(read_through(5), -1); }},
     {"reference.md, a reader object of your own", "only the low 16 bits of LastError count: 65536 is no error",
      [] { EXPECT_EQ(read_through(65536), -5); }},
     {"reference.md, a reader object of your own", "an answer longer than asked is a failure, -1",
      [] { EXPECT_EQ(read_through(0, true), -1); }},
-    {"limits.md, compression; reference.md, Write", "a small write to a full disk fails only at Close",
+    {"limits.md, compression; reference.md, Write, Flush", "a small write to a full disk fails only at Flush or Close",
      [] {
 #if defined(__linux__)
          Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("/dev/full"));
@@ -124,6 +244,15 @@ const Claim kClaims[] = {
          EXPECT_EQ(w.call<int32_t>(kLastError), 0);
          w.call("Close");
          EXPECT_EQ(w.call<int32_t>(kLastError), -1);
+
+         // reference.md, Flush: the failure shows at Flush, and Close then fails too.
+         Object flushed = host().create("ZStreamWriter", "Constructor(dst as FolderItem)",
+                                        host().folder_item("/dev/full"));
+         flushed.call("Write(data as String)", host().string("a small write"));
+         flushed.call("Flush");
+         EXPECT_EQ(flushed.call<int32_t>(kLastError), -1);
+         flushed.call("Close");
+         EXPECT_EQ(flushed.call<int32_t>(kLastError), -1);
 #else
          GTEST_SKIP() << "no /dev/full here";
 #endif
@@ -207,6 +336,113 @@ const Claim kClaims[] = {
              delivered += blocks.call<int32_t>("ReadBlock() as Integer");
          EXPECT_EQ(blocks.get<String>("Name").view(), "second.txt");
      }},
+    {"errors.md, after a read loop; reference.md, EOF", "corrupt data ends the loop: EOF true, LastError -3 kept",
+     [] {
+         const std::string gz = gzip_of(some_text());
+         std::string badCrc = gz, badDeflate = gz;
+         badCrc[badCrc.size() - 8] ^= 1;
+         badDeflate.replace(gz.size() / 2, 32, 32, '\xff');
+         for (const std::string &damaged : {badCrc, badDeflate}) {
+             put_file(scratch("claims_damaged.gz"), damaged);
+             for (const Object &r : readers_of_file(scratch("claims_damaged.gz"))) {
+                 const LoopEnd end = read_loop(r);
+                 expect_failed_for_good(r, end, -3);
+                 if (damaged == badCrc) {
+                     EXPECT_EQ(end.data, some_text()) << "all the data came, unchecked";
+                 }
+             }
+         }
+     }},
+    {"errors.md, after a read loop; reference.md, EOF",
+     "a channel that fails ends the loop: EOF true, LastError -1 kept",
+     [] {
+         // gzip input, and plain text whose reader fails right after its last bytes
+         const int afterTheLastBytes = static_cast<int>(some_text().size() + 999) / 1000 + 1;
+         for (const std::string &input : {gzip_of(some_text()), some_text()}) {
+             Object channel = host().make<ScriptedReader>(input);
+             channel.as<ScriptedReader>()->blockSizes = {1000};
+             channel.as<ScriptedReader>()->failAtCall = input == some_text() ? afterTheLastBytes : 3;
+             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             const LoopEnd end = read_loop(r);
+             expect_failed_for_good(r, end, -1);
+             EXPECT_TRUE(starts_with(some_text(), end.data)) << "the bytes delivered are the start of the data";
+         }
+     }},
+    {"errors.md, after a read loop; reference.md, the reader constructors",
+     "a first header cut short shows right after the constructor: -3, EOF true, the loop reads nothing",
+     [] {
+         const std::string gz = gzip_of(some_text());
+         for (size_t cut = 1; cut < 10; ++cut) {
+             SCOPED_TRACE(cut);
+             put_file(scratch("claims_cut_header.gz"), gz.substr(0, cut));
+             for (const Object &r : readers_of_file(scratch("claims_cut_header.gz"))) {
+                 EXPECT_EQ(r.call<int32_t>(kLastError), -3);
+                 EXPECT_FALSE(r.get<bool>("PassThrough"));
+                 expect_failed_for_good(r, read_loop(r), -3);
+                 r.call("Close");
+                 EXPECT_EQ(r.call<int32_t>(kLastError), -3) << "the object was Open: Close keeps the failure";
+             }
+             Object channel = host().make<ScriptedReader>(gz.substr(0, cut));
+             Object overChannel = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             EXPECT_EQ(overChannel.call<int32_t>(kLastError), -3);
+             EXPECT_TRUE(overChannel.call<bool>(kEOF));
+         }
+     }},
+    {"errors.md, after a read loop; reference.md, the reader constructors",
+     "a folder to read: -1 right after the constructor with EOF true on Linux; on Windows it does not open, 1",
+     [] {
+         std::filesystem::create_directories(scratch("claims_folder"));
+         for (const Object &r : readers_of_file(scratch("claims_folder"))) {
+#ifdef _WIN32
+             EXPECT_EQ(r.call<int32_t>(kLastError), 1);
+             EXPECT_FALSE(r.call<bool>(kEOF)) << "a Failed object";
+#else
+             EXPECT_EQ(r.call<int32_t>(kLastError), -1);
+             expect_failed_for_good(r, read_loop(r), -1);
+#endif
+         }
+     }},
+    {"errors.md, after a read loop; tasks.md, read a .gz by lines",
+     "a file that cannot be opened leaves EOF false: the check inside the loop ends it",
+     [] {
+         for (const Object &r : readers_of_file(scratch("claims_no_such_file.gz"))) {
+             EXPECT_EQ(r.call<int32_t>(kLastError), 1);
+             EXPECT_FALSE(r.call<bool>(kEOF));
+             EXPECT_TRUE(r.call<String>(kRead, 4096).is_nil());
+             EXPECT_EQ(r.call<int32_t>(kLastError), 1);
+         }
+     }},
+    {"reference.md, Seek, EOF", "a Seek that succeeds clears EOF: passed-through input reads again",
+     [] {
+         put_file(scratch("claims_plain.txt"), some_text());
+         for (const Object &r : readers_of_file(scratch("claims_plain.txt"))) {
+             EXPECT_EQ(read_loop(r).data, some_text());
+             EXPECT_TRUE(r.call<bool>(kEOF));
+             r.call(kSeek, 0, false);
+             EXPECT_EQ(r.call<int32_t>(kLastError), 0);
+             EXPECT_FALSE(r.call<bool>(kEOF));
+             const LoopEnd again = read_loop(r);
+             EXPECT_EQ(again.data, some_text());
+             EXPECT_EQ(again.lastError, 0);
+         }
+     }},
+    {"reference.md, Seek; limits.md, seeking",
+     "a refused Seek loses nothing: the next Read goes on where the last stopped",
+     [] {
+         for (const std::string &input : {some_text(), gzip_of(some_text())}) {
+             Object channel = host().make<ScriptedReader>(input);
+             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             EXPECT_EQ(r.call<String>(kRead, 10).view(), some_text().substr(0, 10));
+             r.call(kSeek, 0, false);
+             EXPECT_EQ(r.call<int32_t>(kLastError), -1);
+             EXPECT_EQ(r.get<int32_t>("Position"), 10);
+             EXPECT_FALSE(r.call<bool>(kEOF));
+             EXPECT_EQ(r.call<String>(kRead, 10).view(), some_text().substr(10, 10));
+             const LoopEnd end = read_loop(r);
+             EXPECT_EQ(end.data, some_text().substr(20));
+             EXPECT_EQ(end.lastError, 0);
+         }
+     }},
 };
 
 } // namespace
@@ -221,6 +457,9 @@ TEST_P(ManualClaims, HoldsOfThePlugIns)
     std::remove(scratch("claims_short.gz").c_str());
     std::remove(scratch("claims_cut.gz").c_str());
     std::remove(scratch("claims_made.gz").c_str());
+    std::remove(scratch("claims_damaged.gz").c_str());
+    std::remove(scratch("claims_cut_header.gz").c_str());
+    std::filesystem::remove(scratch("claims_folder"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualClaims, ::testing::ValuesIn(kClaims));

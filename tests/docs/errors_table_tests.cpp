@@ -1,6 +1,7 @@
 // The error table: one cause per row, driven through the classes, gives the row's
 // value; every row is driven, and every value the classes set has a row.
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -78,6 +79,23 @@ std::optional<int32_t> on_full_device(const std::function<void(const Object &)> 
 #endif
 }
 
+// A reader given a folder, right after its constructor: Windows does not open a
+// folder as a file (1), Linux opens it and the first read fails (-1).
+std::optional<int32_t> reader_of_folder(bool onWindows)
+{
+#ifdef _WIN32
+    const bool here = onWindows;
+#else
+    const bool here = !onWindows;
+#endif
+    if (!here)
+        return std::nullopt;
+    std::filesystem::create_directories(scratch("errors_folder"));
+    Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
+                             host().folder_item(scratch("errors_folder")));
+    return r.call<int32_t>(kLastError);
+}
+
 const Row kRows[] = {
     {0,
      "every setting call",
@@ -101,7 +119,14 @@ const Row kRows[] = {
            Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
                                     host().folder_item(scratch("errors_no_such_file.gz")));
            return std::optional<int32_t>(r.call<int32_t>(kLastError));
-       }}}},
+       }},
+      {"a writer given a folder",
+       [] {
+           std::filesystem::create_directories(scratch("errors_folder"));
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("errors_folder")));
+           return std::optional<int32_t>(w.call<int32_t>(kLastError));
+       }},
+      {"a reader given a folder, on Windows (only there)", [] { return reader_of_folder(true); }}}},
     {1,
      "`Write`, `WriteBlock`",
      {{"Write on a ZStream opened for reading",
@@ -131,7 +156,9 @@ const Row kRows[] = {
            Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
            r.call<String>(kRead, 100000);
            return std::optional<int32_t>(r.call<int32_t>(kLastError));
-       }}}},
+       }},
+      {"a reader given a folder, right after the constructor, on Linux (Windows does not open it)",
+       [] { return reader_of_folder(false); }}}},
     {-1,
      "`Flush`, `Close`, `Level` (writing)",
      {{"Flush on a file that cannot take the data (/dev/full, which this system lacks)",
@@ -183,7 +210,18 @@ const Row kRows[] = {
     {-3,
      "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
      {{"a CRC-32 that does not match",
-       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }}}},
+       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }},
+      {"invalid deflate data",
+       [] {
+           return std::optional<int32_t>(read_damaged([](std::string &b) { b.replace(b.size() / 2, 32, 32, '\xff'); }));
+       }},
+      {"input that ends inside the first header, right after the constructor",
+       [] {
+           put_file(scratch("errors_damaged.gz"), gzip_bytes(scratch("errors_damaged.gz")).substr(0, 7));
+           Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
+                                    host().folder_item(scratch("errors_damaged.gz")));
+           return std::optional<int32_t>(r.call<int32_t>(kLastError));
+       }}}},
     {-4,
      "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
      {{"zlib out of memory: its allocations cannot be made to fail from a test",
@@ -215,6 +253,7 @@ TEST_F(ErrorTable, EachCauseGivesItsValue)
     std::remove(scratch("errors_channel.gz").c_str());
     std::remove(scratch("errors_write.gz").c_str());
     std::remove(scratch("errors_damaged.gz").c_str());
+    std::filesystem::remove(scratch("errors_folder"));
 }
 
 TEST_F(ErrorTable, TheManualHasARowForEachCauseAndNoOther)
