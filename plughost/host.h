@@ -35,6 +35,14 @@ namespace plughost {
 constexpr HostString kNilString = nullptr;
 constexpr HostObject kNilObject = nullptr;
 
+// `n` as the 32-bit Integer the ABI counts in; none when it does not fit.
+constexpr std::optional<int32_t> integer_count(size_t n)
+{
+    if (n > static_cast<size_t>(INT32_MAX))
+        return std::nullopt;
+    return static_cast<int32_t>(n);
+}
+
 // The text of a host string (nil, and a string not alive, read as empty; reading
 // one not alive is a violation).
 std::string_view text_of(HostString s);
@@ -219,6 +227,7 @@ public:
     template <class T, class... A>
     Object make(A &&...args);
     HostString build_string(const void *bytes, int32_t length);
+    HostString build_string(std::string_view bytes); // nil when longer than an Integer counts
 
     // The routine of a plug-in object's method or property, checked against the
     // kinds the caller uses (CallError otherwise).
@@ -252,6 +261,7 @@ private:
     friend class String;
     friend class Object;
     friend struct ServiceRoutines;
+    friend std::string_view text_of(HostString s);
     friend ObjectBase *body_of(HostObject o);
     Host();
     ~Host();
@@ -274,6 +284,7 @@ private:
     void release(HostObject o);
     int32_t compare(HostString a, HostString b, int32_t mode);
     bool readable(HostString s) const;
+    size_t readable_length(HostString s); // of a live string
     void register_class(ClassDescription *description);
     // The references the host's own handles hold: taken over (hold), taken anew
     // (share), handed on to the caller (let_go), given back (drop).

@@ -276,7 +276,9 @@ Object Host::instantiate(std::string_view className)
 
 String Host::string(std::string_view text)
 {
-    return String::adopt(build_string(text.data(), static_cast<int32_t>(text.size())));
+    if (!integer_count(text.size()))
+        throw std::length_error("a host string of " + std::to_string(text.size()) + " bytes");
+    return String::adopt(build_string(text));
 }
 
 } // namespace plughost

@@ -161,8 +161,22 @@ std::string_view text_of(HostString s)
         host().violation("a string that is not alive was read");
         return {};
     }
-    auto length = static_cast<size_t>(s->length < 0 ? 0 : s->length);
-    return {reinterpret_cast<const char *>(s->storage + 1), length};
+    return {reinterpret_cast<const char *>(s->storage + 1), host().readable_length(s)};
+}
+
+// A length word beyond the storage is a plug-in's fault: recorded where it is first
+// read and cut back to the capacity, so that neither this read nor a later one
+// goes past the text.
+size_t Host::readable_length(HostString s)
+{
+    PluginWord *w = words_of(s);
+    PluginWord capacity = capacity_of(w);
+    if (w[kWord3] > capacity) {
+        violation("a string whose length " + std::to_string(w[kWord3]) + " exceeds its storage of " +
+                  std::to_string(capacity) + " was read");
+        w[kWord3] = capacity;
+    }
+    return static_cast<size_t>(w[kWord3] < 0 ? 0 : w[kWord3]);
 }
 
 HostString Host::build_string(const void *bytes, int32_t length)
@@ -199,6 +213,12 @@ HostString Host::build_string(const void *bytes, int32_t length)
     storage[capacity + 2] = kCanary;
     accounting_.enter(w, HandleKind::String);
     return reinterpret_cast<HostString>(w);
+}
+
+HostString Host::build_string(std::string_view bytes)
+{
+    std::optional<int32_t> length = integer_count(bytes.size());
+    return length ? build_string(bytes.data(), *length) : nullptr;
 }
 
 bool Host::is_live(HostString s) const { return s != nullptr && accounting_.is_live(words_of(s), HandleKind::String); }
@@ -252,7 +272,7 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
     }
     if (compareOverride)
         return compareOverride(a, b);
-    auto length = [](HostString s) { return s == nullptr || s->length < 0 ? size_t(0) : size_t(s->length); };
+    auto length = [this](HostString s) { return s == nullptr ? size_t(0) : readable_length(s); };
     auto text = [](HostString s) { return s == nullptr ? "" : reinterpret_cast<const char *>(s->storage + 1); };
     size_t n = length(a), m = length(b);
     const char *x = text(a), *y = text(b);
