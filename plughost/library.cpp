@@ -1,6 +1,7 @@
 // Loading plug-in libraries: dlopen on Linux, LoadLibrary on Windows.
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host.h"
@@ -9,7 +10,6 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -61,23 +61,59 @@ void close_library(void *library)
 #endif
 }
 
-uint32_t process_id()
+// A new folder of its own in the temporary folder, made exclusively, so that no
+// file already there can stand in for the copy.
+fs::path private_folder()
 {
 #if defined(_WIN32)
-    return GetCurrentProcessId();
+    static std::atomic<unsigned> serial{0};
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = "kp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) +
+                                 "-" + std::to_string(++serial);
+        const fs::path folder = base / name;
+        if (CreateDirectoryA(folder.string().c_str(), nullptr))
+            return folder;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    throw std::runtime_error("cannot make a private folder in " + base.string());
 #else
-    return static_cast<uint32_t>(getpid());
+    std::string pattern = (fs::temp_directory_path() / "kp-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a private folder like " + pattern);
+    return pattern;
 #endif
 }
 
 std::string private_copy(const std::string &path)
 {
-    static std::atomic<int> serial{0};
     fs::path from(path);
-    fs::path to = fs::temp_directory_path() / ("kp-" + std::to_string(process_id()) + "-" + std::to_string(++serial) +
-                                               "-" + from.filename().string());
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::path to = private_folder() / from.filename();
+    try {
+        fs::copy_file(from, to);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(to.parent_path(), ignored);
+        throw;
+    }
     return to.string();
+}
+
+// Gives back what load took when it fails half-way, and what unload finishes.
+void remove_private_copy(const Plugin &plugin)
+{
+    if (!plugin.privateCopy)
+        return;
+    std::error_code ignored;
+    fs::remove_all(fs::path(plugin.path).parent_path(), ignored);
+}
+
+void close(const Plugin &plugin)
+{
+    if (plugin.handle != nullptr)
+        close_library(plugin.handle);
+    remove_private_copy(plugin);
 }
 
 } // namespace
@@ -92,11 +128,12 @@ Plugin &Registry::load(const std::string &path, bool privateCopy, HostResolver r
     plugin->path = privateCopy ? private_copy(path) : path;
     std::string error;
     plugin->handle = open_library(plugin->path, error);
-    if (plugin->handle == nullptr)
-        throw std::runtime_error("cannot load " + path + ": " + error);
-    EntryPoint entry = entry_point(plugin->handle);
-    if (entry == nullptr)
-        throw std::runtime_error(path + " does not export REALPluginMain");
+    EntryPoint entry = plugin->handle != nullptr ? entry_point(plugin->handle) : nullptr;
+    if (entry == nullptr) {
+        close(*plugin);
+        throw std::runtime_error(plugin->handle == nullptr ? "cannot load " + path + ": " + error
+                                                           : path + " does not export REALPluginMain");
+    }
     loadingPlugin_ = plugin->path;
     entry(resolver);
     loadingPlugin_.clear();
@@ -113,11 +150,7 @@ void Registry::unload(Plugin &plugin)
         if (c.plugin == plugin.path && c.shortMethods)
             retiredMethodTables_.push_back(c.description->methods);
     std::erase_if(classes_, [&](const RegisteredClass &c) { return c.plugin == plugin.path; });
-    close_library(plugin.handle);
-    if (plugin.privateCopy) {
-        std::error_code ignored;
-        fs::remove(plugin.path, ignored);
-    }
+    close(plugin);
     std::erase_if(plugins_, [&](const std::unique_ptr<Plugin> &p) { return p.get() == &plugin; });
 }
 

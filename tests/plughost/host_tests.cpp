@@ -1,6 +1,15 @@
 // The host's own contract: accounting, the resolver, declarations and channels.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "files.h"
 #include "host_fixture.h"
 
 using namespace plughost;
@@ -148,4 +157,96 @@ TEST_F(HostChannels, ScriptedReaderAnswersInBlocksAndFailsOnCue)
     EXPECT_EQ(String::adopt(read(reader.get(), 100)).view(), "");
     EXPECT_EQ(lastError(reader.get()), 5);
     EXPECT_EQ(r->readCounts, (std::vector<int32_t>{100, 2, 100}));
+}
+
+// Counts cross from size_t to the 32-bit Integer only when they fit.
+TEST(IntegerCounts, FitOrAreRefused)
+{
+    struct Case {
+        size_t count;
+        std::optional<int32_t> integer;
+    } cases[] = {
+        {0, 0},
+        {1, 1},
+        {size_t(INT32_MAX), INT32_MAX},
+        {size_t(INT32_MAX) + 1, std::nullopt},
+        {size_t(UINT32_MAX), std::nullopt},
+        {SIZE_MAX, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(integer_count(c.count), c.integer) << c.count;
+}
+
+// A load that fails leaves nothing behind: the library is closed and its private
+// copy, with the folder made for it, is gone. The temporary folder is one of the
+// test's own, so that what is left in it shows.
+class FailedLoads : public HostTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        temp_ = fresh_temp_folder("kp-failed-loads");
+        source_ = fresh_temp_folder("kp-failed-loads-source");
+        saved_ = std::filesystem::temp_directory_path().string();
+        set_temp_folder(temp_);
+    }
+    void TearDown() override
+    {
+        set_temp_folder(saved_);
+        std::filesystem::remove_all(temp_);
+        std::filesystem::remove_all(source_);
+        HostTest::TearDown();
+    }
+    static void set_temp_folder(const std::string &folder)
+    {
+#if defined(_WIN32)
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+#else
+        setenv("TMPDIR", folder.c_str(), 1);
+#endif
+    }
+    bool temp_is_empty() const { return std::filesystem::is_empty(temp_); }
+
+    std::string temp_, source_, saved_;
+};
+
+// The library to load for each case, made in `folder` when it is not a built one.
+std::string library_for(const std::string &kind, const std::string &folder)
+{
+    std::filesystem::path tests = std::filesystem::path(plugin_dir()).parent_path() / "tests";
+    if (kind == "NoEntryPoint")
+        return (tests / std::filesystem::path(plugin_path("KpNoEntry")).filename()).string();
+    std::string path = (std::filesystem::path(folder) / plugin_file_name("NotALibrary")).string();
+    if (kind == "NotALibrary")
+        write_file(path, "plain text, not a library\n");
+    return path; // "Missing": never made
+}
+
+TEST_P(FailedLoads, LeaveNoPrivateCopy)
+{
+    const std::string library = library_for(GetParam(), source_);
+    const size_t classes = host.classes().size();
+    EXPECT_ANY_THROW(host.load(library, true));
+    EXPECT_TRUE(temp_is_empty());
+    EXPECT_EQ(host.classes().size(), classes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, FailedLoads, ::testing::Values("Missing", "NotALibrary", "NoEntryPoint"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+// Each private copy lies in a folder of its own, which unload removes.
+TEST_F(FailedLoads, PrivateCopiesHaveFoldersOfTheirOwn)
+{
+    Plugin &first = host.load(plugin_path("KpStringArray"), true);
+    Plugin &second = host.load(plugin_path("KpStringArray"), true);
+    size_t folders = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(temp_)) {
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+        ++folders;
+    }
+    EXPECT_EQ(folders, 2u);
+    host.unload(first);
+    host.unload(second);
+    EXPECT_TRUE(temp_is_empty());
 }
