@@ -22,8 +22,13 @@ inline void check(bool ok, const char *what)
     }
 }
 
-// Loads one of this build's plug-ins ("KpZStream", "KpStringArray").
-inline void load(const char *plugin) { plughost::host().load(plughost::plugin_path(plugin)); }
+// Loads one of this build's plug-ins ("KpZStream", "KpStringArray"), from the
+// plugins folder beside the examples' own.
+inline void load(const char *plugin)
+{
+    const std::string folder = plughost::program_folder() + "/../plugins/";
+    plughost::host().load(folder + plughost::plugin_file_name(plugin));
+}
 
 inline std::string file_bytes(const std::string &path)
 {

@@ -310,10 +310,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         FuzzInput in(data, size);
         Script script(in);
-        host().failBuildString = [&script](int32_t) { return script.fail_build(); };
+        host().faults.failBuildString = [&script](int32_t) { return script.fail_build(); };
         script.run();
     }
-    host().failBuildString = nullptr;
+    host().faults.failBuildString = nullptr;
     require_balanced();
     return 0;
 }

@@ -1,7 +1,5 @@
 // Loading plug-in libraries: dlopen on Linux, LoadLibrary on Windows.
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 
 #include "host.h"
@@ -19,7 +17,6 @@ namespace plughost {
 class Plugin {
 public:
     std::string path;
-    bool privateCopy = false;
     void *handle = nullptr;
 };
 
@@ -61,76 +58,21 @@ void close_library(void *library)
 #endif
 }
 
-// A new folder of its own in the temporary folder, made exclusively, so that no
-// file already there can stand in for the copy.
-fs::path private_folder()
-{
-#if defined(_WIN32)
-    static std::atomic<unsigned> serial{0};
-    const fs::path base = fs::temp_directory_path();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = "kp-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()) +
-                                 "-" + std::to_string(++serial);
-        const fs::path folder = base / name;
-        if (CreateDirectoryA(folder.string().c_str(), nullptr))
-            return folder;
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    throw std::runtime_error("cannot make a private folder in " + base.string());
-#else
-    std::string pattern = (fs::temp_directory_path() / "kp-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a private folder like " + pattern);
-    return pattern;
-#endif
-}
-
-std::string private_copy(const std::string &path)
-{
-    fs::path from(path);
-    fs::path to = private_folder() / from.filename();
-    try {
-        fs::copy_file(from, to);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove_all(to.parent_path(), ignored);
-        throw;
-    }
-    return to.string();
-}
-
-// Gives back what load took when it fails half-way, and what unload finishes.
-void remove_private_copy(const Plugin &plugin)
-{
-    if (!plugin.privateCopy)
-        return;
-    std::error_code ignored;
-    fs::remove_all(fs::path(plugin.path).parent_path(), ignored);
-}
-
-void close(const Plugin &plugin)
-{
-    if (plugin.handle != nullptr)
-        close_library(plugin.handle);
-    remove_private_copy(plugin);
-}
-
 } // namespace
 
 Registry::Registry() = default;
 Registry::~Registry() = default;
 
-Plugin &Registry::load(const std::string &path, bool privateCopy, HostResolver resolver)
+Plugin &Registry::load(const std::string &path, HostResolver resolver)
 {
     auto plugin = std::make_unique<Plugin>();
-    plugin->privateCopy = privateCopy;
-    plugin->path = privateCopy ? private_copy(path) : path;
+    plugin->path = path;
     std::string error;
     plugin->handle = open_library(plugin->path, error);
     EntryPoint entry = plugin->handle != nullptr ? entry_point(plugin->handle) : nullptr;
     if (entry == nullptr) {
-        close(*plugin);
+        if (plugin->handle != nullptr)
+            close_library(plugin->handle);
         throw std::runtime_error(plugin->handle == nullptr ? "cannot load " + path + ": " + error
                                                            : path + " does not export REALPluginMain");
     }
@@ -150,7 +92,7 @@ void Registry::unload(Plugin &plugin)
         if (c.plugin == plugin.path && c.shortMethods)
             retiredMethodTables_.push_back(c.description->methods);
     std::erase_if(classes_, [&](const RegisteredClass &c) { return c.plugin == plugin.path; });
-    close(plugin);
+    close_library(plugin.handle);
     std::erase_if(plugins_, [&](const std::unique_ptr<Plugin> &p) { return p.get() == &plugin; });
 }
 
@@ -166,8 +108,6 @@ std::string program_folder()
 #endif
 }
 
-std::string plugin_dir() { return (fs::path(program_folder()).parent_path() / "plugins").string(); }
-
 std::string plugin_file_name(const std::string &name)
 {
 #if defined(_WIN32)
@@ -176,7 +116,5 @@ std::string plugin_file_name(const std::string &name)
     return name + ".so";
 #endif
 }
-
-std::string plugin_path(const std::string &name) { return (fs::path(plugin_dir()) / plugin_file_name(name)).string(); }
 
 } // namespace plughost

@@ -115,33 +115,9 @@ PluginRoutine PluginObject::interface_routine(std::string_view interfaceName, st
     return nullptr;
 }
 
-// ---- Owned object handles ----
-
 namespace {
 PluginWord *words_of(HostObject o) { return reinterpret_cast<PluginWord *>(o); }
 } // namespace
-
-Object Object::adopt(HostObject o)
-{
-    host().hold(o);
-    return Object(o);
-}
-
-Object::Object(const Object &other) : handle_(other.handle_) { host().share(handle_); }
-
-Object &Object::operator=(Object other) noexcept
-{
-    std::swap(handle_, other.handle_);
-    return *this;
-}
-
-HostObject Object::release()
-{
-    host().let_go(handle_);
-    return std::exchange(handle_, nullptr);
-}
-
-Object::~Object() { host().drop(handle_); }
 
 // ---- Object memory and accounting ----
 

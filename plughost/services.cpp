@@ -44,7 +44,7 @@ struct ServiceRoutines {
 
     static HostObject newMemoryBlock(PluginInteger size)
     {
-        if (size < 0 || (host().failNewMemoryBlock && host().failNewMemoryBlock(size)))
+        if (size < 0 || (host().faults.failNewMemoryBlock && host().faults.failNewMemoryBlock(size)))
             return nullptr;
         return host().memory_block(size).release();
     }

@@ -185,7 +185,7 @@ HostString Host::build_string(const void *bytes, int32_t length)
         violation("REALBuildString with a negative length");
         return nullptr;
     }
-    if (failBuildString && failBuildString(length))
+    if (faults.failBuildString && faults.failBuildString(length))
         return nullptr;
     auto capacity = static_cast<size_t>(length);
     PluginWord *w = pool().take();
@@ -270,8 +270,8 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
         violation("StringStrCompare of a string that is not alive");
         return 0;
     }
-    if (compareOverride)
-        return compareOverride(a, b);
+    if (faults.compareOverride)
+        return faults.compareOverride(a, b);
     auto length = [this](HostString s) { return s == nullptr ? size_t(0) : readable_length(s); };
     auto text = [](HostString s) { return s == nullptr ? "" : reinterpret_cast<const char *>(s->storage + 1); };
     size_t n = length(a), m = length(b);
@@ -284,27 +284,5 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
         return n < m ? -1 : n > m ? 1 : 0;
     return c < 0 ? -1 : 1;
 }
-
-String String::adopt(HostString s)
-{
-    host().hold(s);
-    return String(s);
-}
-
-String::String(const String &other) : handle_(other.handle_) { host().share(handle_); }
-
-String &String::operator=(String other) noexcept
-{
-    std::swap(handle_, other.handle_);
-    return *this;
-}
-
-HostString String::release()
-{
-    host().let_go(handle_);
-    return std::exchange(handle_, nullptr);
-}
-
-String::~String() { host().drop(handle_); }
 
 } // namespace plughost

@@ -114,21 +114,14 @@ struct ArrayRoutines {
     PluginInteger (*count)(HostObject);
 };
 
-template <class Routine>
-Routine routine_of(const plughost::Object &array, std::string_view declaration, plughost::Kind result,
-                   const std::vector<plughost::Kind> &params)
-{
-    return reinterpret_cast<Routine>(plughost::host().find_method(array.get(), declaration, result, params));
-}
-
 ArrayRoutines routines_of(const plughost::Object &array)
 {
-    using plughost::Kind;
+    using plughost::routine;
     return {
-        routine_of<void (*)(HostObject, HostString)>(array, "Append(item as String)", Kind::None, {Kind::String}),
-        routine_of<PluginBoolean (*)(HostObject)>(array, "HasNext() as Boolean", Kind::Boolean, {}),
-        routine_of<HostString (*)(HostObject)>(array, "GetNext() as String", Kind::String, {}),
-        routine_of<PluginInteger (*)(HostObject)>(array, "Count() as Integer", Kind::Integer, {}),
+        routine<void, HostString>(array, "Append(item as String)"),
+        routine<bool>(array, "HasNext() as Boolean"),
+        routine<plughost::String>(array, "GetNext() as String"),
+        routine<int32_t>(array, "Count() as Integer"),
     };
 }
 

@@ -112,7 +112,7 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
     // A fresh copy of each plug-in, so that its lookups start from nothing; the calls
     // below reach every service a handler looks up at first use.
     {
-        host.load(plugin_path("KpZStream"), true);
+        load_fresh_plugin("KpZStream");
         const std::vector<std::string> entry = asked_since(0);
         EXPECT_EQ(entry, order_cell(guide, "KpZStream", 1));
         {
@@ -134,7 +134,7 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
     std::vector<std::string> asked = host.resolver_log();
     host.clear_resolver_log();
     {
-        host.load(plugin_path("KpStringArray"), true);
+        load_fresh_plugin("KpStringArray");
         const std::vector<std::string> entry = asked_since(0);
         EXPECT_EQ(entry, order_cell(guide, "KpStringArray", 1));
         {

@@ -227,7 +227,7 @@ TEST_P(FailedLoads, LeaveNoPrivateCopy)
 {
     const std::string library = library_for(GetParam(), source_);
     const size_t classes = host.classes().size();
-    EXPECT_ANY_THROW(host.load(library, true));
+    EXPECT_ANY_THROW(load_private_copy(library));
     EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(host.classes().size(), classes);
 }
@@ -238,15 +238,15 @@ INSTANTIATE_TEST_SUITE_P(Libraries, FailedLoads, ::testing::Values("Missing", "N
 // Each private copy lies in a folder of its own, which unload removes.
 TEST_F(FailedLoads, PrivateCopiesHaveFoldersOfTheirOwn)
 {
-    Plugin &first = host.load(plugin_path("KpStringArray"), true);
-    Plugin &second = host.load(plugin_path("KpStringArray"), true);
+    Plugin &first = load_fresh_plugin("KpStringArray");
+    Plugin &second = load_fresh_plugin("KpStringArray");
     size_t folders = 0;
     for (const auto &entry : std::filesystem::directory_iterator(temp_)) {
         EXPECT_TRUE(entry.is_directory()) << entry.path();
         ++folders;
     }
     EXPECT_EQ(folders, 2u);
-    host.unload(first);
-    host.unload(second);
+    unload_private_copy(first);
+    unload_private_copy(second);
     EXPECT_TRUE(temp_is_empty());
 }
