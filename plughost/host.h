@@ -108,7 +108,6 @@ private:
     friend class Handle;
     friend class Object;
     friend struct ServiceRoutines;
-    friend std::string_view text_of(HostString s);
     friend ObjectBase *body_of(HostObject o);
     Host();
     ~Host();
@@ -133,7 +132,6 @@ private:
     void release(HostObject o);
     int32_t compare(HostString a, HostString b, int32_t mode);
     bool readable(HostString s) const;
-    size_t readable_length(HostString s); // of a live string
     void register_class(ClassDescription *description);
     // The references the host's own handles hold: taken over (hold), taken anew
     // (share), handed on to the caller (let_go), given back (drop).

@@ -118,6 +118,27 @@ void free_storage(PluginWord *w)
     w[kWord3] = 0;
 }
 
+// A length word beyond the storage is a plug-in's fault: recorded where it is first
+// read and cut back to the capacity, so that neither this read nor a later one
+// goes past the text.
+[[gnu::noinline, gnu::cold]] PluginWord cut_to_capacity(PluginWord *w)
+{
+    PluginWord capacity = capacity_of(w);
+    host().violation("a string whose length " + std::to_string(w[kWord3]) + " exceeds its storage of " +
+                     std::to_string(capacity) + " was read");
+    return w[kWord3] = capacity;
+}
+
+// The length of a live string's text as far as its storage holds it.
+inline size_t readable_length(HostString s)
+{
+    PluginWord *w = words_of(s);
+    PluginWord length = w[kWord3];
+    if (length > capacity_of(w)) [[unlikely]]
+        length = cut_to_capacity(w);
+    return length < 0 ? 0 : static_cast<size_t>(length);
+}
+
 std::string damage(PluginWord *w)
 {
     const unsigned char *storage = storage_of(w);
@@ -161,22 +182,7 @@ std::string_view text_of(HostString s)
         host().violation("a string that is not alive was read");
         return {};
     }
-    return {reinterpret_cast<const char *>(s->storage + 1), host().readable_length(s)};
-}
-
-// A length word beyond the storage is a plug-in's fault: recorded where it is first
-// read and cut back to the capacity, so that neither this read nor a later one
-// goes past the text.
-size_t Host::readable_length(HostString s)
-{
-    PluginWord *w = words_of(s);
-    PluginWord capacity = capacity_of(w);
-    if (w[kWord3] > capacity) {
-        violation("a string whose length " + std::to_string(w[kWord3]) + " exceeds its storage of " +
-                  std::to_string(capacity) + " was read");
-        w[kWord3] = capacity;
-    }
-    return static_cast<size_t>(w[kWord3] < 0 ? 0 : w[kWord3]);
+    return {reinterpret_cast<const char *>(s->storage + 1), readable_length(s)};
 }
 
 HostString Host::build_string(const void *bytes, int32_t length)
@@ -272,7 +278,7 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
     }
     if (faults.compareOverride)
         return faults.compareOverride(a, b);
-    auto length = [this](HostString s) { return s == nullptr ? size_t(0) : readable_length(s); };
+    auto length = [](HostString s) { return s == nullptr ? size_t(0) : readable_length(s); };
     auto text = [](HostString s) { return s == nullptr ? "" : reinterpret_cast<const char *>(s->storage + 1); };
     size_t n = length(a), m = length(b);
     const char *x = text(a), *y = text(b);
