@@ -250,3 +250,29 @@ TEST_F(FailedLoads, PrivateCopiesHaveFoldersOfTheirOwn)
     unload_private_copy(second);
     EXPECT_TRUE(temp_is_empty());
 }
+
+// A moved handle keeps the host's hold on its reference: a plug-in still cannot
+// give that reference back.
+TEST_F(HostAccounting, AMovedHandleStillHoldsItsReference)
+{
+    String s = host.string("held");
+    String moved = std::move(s);
+    service<REALUnlockStringFn>("REALUnlockString")(moved.get());
+    EXPECT_TRUE(host.is_live(moved.get()));
+    EXPECT_EQ(host.references(moved.get()), 1);
+    ASSERT_EQ(host.take_violations().size(), 1u);
+}
+
+// routine<R, A...> types a plug-in method's routine by the kinds the caller uses,
+// and refuses kinds the declaration does not have.
+TEST_F(HostAccounting, TypedRoutinesCheckTheirKinds)
+{
+    load_plugin_once("KpStringArray");
+    Object array = host.create("StringArray", "Constructor()");
+    String item = host.string("x");
+    routine<void, HostString>(array, "Append(item as String)")(array.get(), item.get());
+    EXPECT_EQ(routine<int32_t>(array, "Count() as Integer")(array.get()), 1);
+    EXPECT_THROW(routine<bool>(array, "Count() as Integer"), CallError);
+    EXPECT_THROW((routine<void, int32_t>(array, "Append(item as String)")), CallError);
+    EXPECT_THROW((routine<void, HostString, bool>(array, "Append(item as String)")), CallError);
+}
