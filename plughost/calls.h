@@ -10,23 +10,24 @@
 
 namespace plughost {
 
+// How a value crosses the ABI: its form there and the kind declarations name.
+template <class A, Kind K>
+struct Crossing {
+    using Abi = A;
+    static constexpr Kind kind = K;
+};
+
 template <class T>
 struct Result;
 template <>
-struct Result<void> {
-    using Abi = void;
-    static constexpr Kind kind = Kind::None;
+struct Result<void> : Crossing<void, Kind::None> {
 };
 template <>
-struct Result<int32_t> {
-    using Abi = PluginInteger;
-    static constexpr Kind kind = Kind::Integer;
+struct Result<int32_t> : Crossing<PluginInteger, Kind::Integer> {
     static int32_t take(Abi v) { return v; }
 };
 template <>
-struct Result<bool> {
-    using Abi = PluginBoolean;
-    static constexpr Kind kind = Kind::Boolean;
+struct Result<bool> : Crossing<PluginBoolean, Kind::Boolean> {
     static bool take(Abi v)
     {
         if (v > 1)
@@ -35,9 +36,7 @@ struct Result<bool> {
     }
 };
 template <>
-struct Result<String> {
-    using Abi = HostString;
-    static constexpr Kind kind = Kind::String;
+struct Result<String> : Crossing<HostString, Kind::String> {
     static String take(Abi v)
     {
         if (v == nullptr || host().is_live(v))
@@ -47,9 +46,7 @@ struct Result<String> {
     }
 };
 template <>
-struct Result<Object> {
-    using Abi = HostObject;
-    static constexpr Kind kind = Kind::Object;
+struct Result<Object> : Crossing<HostObject, Kind::Object> {
     static Object take(Abi v) { return Object::adopt(v); }
 };
 
@@ -57,22 +54,17 @@ struct Result<Object> {
 template <class T>
 struct Arg;
 template <>
-struct Arg<int32_t> {
-    using Abi = PluginInteger;
-    static constexpr Kind kind = Kind::Integer;
+struct Arg<int32_t> : Crossing<PluginInteger, Kind::Integer> {
     static Abi pass(int32_t v) { return v; }
 };
 template <>
-struct Arg<bool> {
-    using Abi = PluginBoolean;
-    static constexpr Kind kind = Kind::Boolean;
+struct Arg<bool> : Crossing<PluginBoolean, Kind::Boolean> {
     static Abi pass(bool v) { return v ? 1 : 0; }
 };
 // Strings and objects cross as their raw handles, whether borrowed or held.
 template <class H, Kind K>
-struct HandleArg {
+struct HandleArg : Crossing<H, K> {
     using Abi = H;
-    static constexpr Kind kind = K;
     static Abi pass(H v) { return v; }
     static Abi pass(const Handle<H> &v) { return v.get(); }
 };
