@@ -11,6 +11,7 @@
 
 #include "files.h"
 #include "host_fixture.h"
+#include "sample_data.h"
 
 using namespace plughost;
 
@@ -276,3 +277,23 @@ TEST_F(HostAccounting, TypedRoutinesCheckTheirKinds)
     EXPECT_THROW((routine<void, int32_t>(array, "Append(item as String)")), CallError);
     EXPECT_THROW((routine<void, HostString, bool>(array, "Append(item as String)")), CallError);
 }
+
+// Strings of every layout (text in the slot of its size, or storage of its own past
+// the largest slot) keep their text and catch the writes around it.
+class StringLayouts : public HostTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(StringLayouts, KeepTheirTextAndCatchWritesPastIt)
+{
+    const int32_t length = GetParam();
+    const std::string text = sample_text(static_cast<size_t>(length));
+    HostString s = host.build_string(text.data(), length);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text_of(s), text);
+    EXPECT_EQ(reinterpret_cast<const char *>(s->storage)[1 + length], '\0');
+    reinterpret_cast<char *>(s->storage)[2 + length] ^= 1; // the canary after the zero
+    host.unlock(s);
+    ASSERT_EQ(host.violations().size(), 1u) << length;
+    EXPECT_EQ(host.take_violations()[0].what, "a released string: bytes past its text were written");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, StringLayouts, ::testing::Values(0, 1, 8, 9, 33, 34, 224, 225, 1000, 70000));
