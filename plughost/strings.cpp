@@ -112,6 +112,9 @@ private:
         if (chunk == nullptr)
             return nullptr;
         chunks_.push_back(chunk);
+        // Room for every slot on the free list, taken while the list is empty: a
+        // release of many strings then never copies it to grow it.
+        free_.reserve(chunks_.size() * (kChunkBytes / slotBytes_));
         for (size_t at = kChunkBytes / slotBytes_ * slotBytes_; at >= slotBytes_; at -= slotBytes_)
             give(reinterpret_cast<PluginWord *>(chunk + at - slotBytes_));
         return chunk;
