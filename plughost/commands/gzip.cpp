@@ -418,15 +418,24 @@ void finish(Run &run, const InputFile &input, const Transfer &t, const std::stri
         print_verbose_line(run, input.name(), t, outName);
 }
 
+// What ends a folder's part of a path.
+#if defined(_WIN32)
+constexpr const char *kPathSeparators = "/\\:";
+#else
+constexpr const char *kPathSeparators = "/";
+#endif
+
 // A stored name the output may take: a name in the output's folder, never a path.
 bool plain_name(const std::string &name)
 {
-#if defined(_WIN32)
-    const char *const separators = "/\\:";
-#else
-    const char *const separators = "/";
-#endif
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(separators) == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(kPathSeparators) == std::string::npos;
+}
+
+// `path` with its last name replaced by `name`, the bytes as they are.
+std::string with_last_name(const std::string &path, const std::string &name)
+{
+    const size_t separator = path.find_last_of(kPathSeparators);
+    return path.substr(0, separator == std::string::npos ? 0 : separator + 1) + name;
 }
 
 // -N: the stored name takes the place of the output's and the listed name, and a
@@ -446,7 +455,7 @@ void use_stored_header(Run &run, const InputFile &input, const StoredHeader &hea
     if (run.s.list)
         listName = header.name;
     else
-        outName = (fs::path(outName).parent_path() / header.name).string();
+        outName = with_last_name(outName, header.name);
 }
 
 // The FNAME bit of a gzip header's flags, the fourth byte.
