@@ -1,29 +1,33 @@
 // Lean channel objects for the stream benchmarks: a writer that only counts what it
 // receives, and a reader that serves bytes from memory. Unlike the scripted channels
-// of plughost they keep no logs, so what they cost is the host's string traffic and
+// of the tests they keep no logs, so what they cost is the host's string traffic and
 // nothing more.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "host.h"
+#include "channels.h"
 
 namespace bench {
 
 // "Write" under "IBinaryStreamWriter": adds up the lengths of the strings it gets.
-class CountingWriter : public plughost::ObjectBase {
+class CountingWriter : public plughost::WriterChannel {
 public:
-    CountingWriter() : ObjectBase("CountingWriter", {"IBinaryStreamWriter"}) {}
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
+    CountingWriter() : WriterChannel("CountingWriter", {kInterfaceBinaryStreamWriter}) {}
+    void write(std::string_view bytes) override { this->bytes += bytes.size(); }
     uint64_t bytes = 0;
 };
 
 // "Read" and "LastError" under "IBinaryStreamReader", over borrowed bytes.
-class MemoryReader : public plughost::ObjectBase {
+class MemoryReader : public plughost::ReaderChannel {
 public:
-    explicit MemoryReader(std::string_view data) : ObjectBase("MemoryReader", {"IBinaryStreamReader"}), data(data) {}
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
+    explicit MemoryReader(std::string_view data)
+        : ReaderChannel("MemoryReader", {kInterfaceBinaryStreamReader}), data(data)
+    {
+    }
+    HostString read(int32_t count) override;
+    int32_t last_error() override { return 0; }
     std::string_view data;
     size_t position = 0;
 };

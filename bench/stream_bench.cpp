@@ -19,8 +19,6 @@
 
 namespace {
 
-using plughost::Kind;
-
 constexpr size_t kPiece = 65536;    // what the host program hands over or asks for at once
 constexpr uInt kZlibBuffer = 16384; // the engine's buffer size
 constexpr int kLevel = 6;
@@ -123,11 +121,6 @@ size_t inflate_direct(std::string_view gz)
 
 // ---- Through the plug-in ----
 
-using WriteRoutine = void (*)(HostObject, HostString);
-using WriteBlockRoutine = void (*)(HostObject, PluginInteger);
-using ReadRoutine = HostString (*)(HostObject, PluginInteger);
-using ReadBlockRoutine = PluginInteger (*)(HostObject);
-
 // The corpus as 64 KiB host strings, made once.
 const std::vector<plughost::String> &pieces(int64_t which)
 {
@@ -168,7 +161,7 @@ void BM_Compress_Write(benchmark::State &state)
         plughost::Object sink = plughost::host().make<bench::CountingWriter>();
         plughost::Object writer = plughost::host().create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)",
                                                           sink);
-        auto write = method_routine<WriteRoutine>(writer, "Write(data as String)", Kind::None, {Kind::String});
+        auto write = plughost::routine<void, HostString>(writer, "Write(data as String)");
         for (const plughost::String &s : strings)
             write(writer.get(), s.get());
         writer.call("Close");
@@ -186,8 +179,7 @@ void BM_Compress_WriteBlock(benchmark::State &state)
         plughost::Object block = plughost::host().memory_block(static_cast<int32_t>(kPiece));
         plughost::Object writer = plughost::host().create(
             "ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", sink, block);
-        auto writeBlock = method_routine<WriteBlockRoutine>(writer, "WriteBlock(count as Integer)", Kind::None,
-                                                            {Kind::Integer});
+        auto writeBlock = plughost::routine<void, int32_t>(writer, "WriteBlock(count as Integer)");
         unsigned char *bufferBytes = block.as<plughost::MemoryBlock>()->bytes.data();
         for (size_t at = 0; at < data.size(); at += kPiece) {
             const size_t n = std::min(kPiece, data.size() - at);
@@ -226,8 +218,7 @@ void BM_Decompress_Read(benchmark::State &state)
 {
     for (auto _ : state) {
         plughost::Object reader = open_reader(state.range(0), 0);
-        auto read = method_routine<ReadRoutine>(reader, "Read(count as Integer) as String", Kind::String,
-                                                {Kind::Integer});
+        auto read = plughost::routine<plughost::String, int32_t>(reader, "Read(count as Integer) as String");
         size_t delivered = 0;
         for (;;) {
             plughost::String s = plughost::String::adopt(read(reader.get(), static_cast<PluginInteger>(kPiece)));
@@ -248,7 +239,7 @@ void BM_Decompress_ReadBlock(benchmark::State &state)
 {
     for (auto _ : state) {
         plughost::Object reader = open_reader(state.range(0), static_cast<int32_t>(state.range(1)));
-        auto readBlock = method_routine<ReadBlockRoutine>(reader, "ReadBlock() as Integer", Kind::Integer, {});
+        auto readBlock = plughost::routine<int32_t>(reader, "ReadBlock() as Integer");
         size_t delivered = 0;
         for (PluginInteger n; (n = readBlock(reader.get())) > 0;)
             delivered += static_cast<size_t>(n);

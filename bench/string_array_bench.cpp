@@ -14,8 +14,6 @@
 
 namespace {
 
-using plughost::Kind;
-
 constexpr size_t kItems = 1000000;
 
 using AppendRoutine = void (*)(HostObject, HostString);
@@ -92,8 +90,8 @@ std::vector<HostString> arrangement(Pattern pattern)
 
 struct Array {
     plughost::Object object = plughost::host().create("StringArray", "Constructor()");
-    AppendRoutine append = method_routine<AppendRoutine>(object, "Append(item as String)", Kind::None, {Kind::String});
-    SortRoutine sort = method_routine<SortRoutine>(object, "Sort(ascending as Boolean)", Kind::None, {Kind::Boolean});
+    AppendRoutine append = plughost::routine<void, HostString>(object, "Append(item as String)");
+    SortRoutine sort = plughost::routine<void, bool>(object, "Sort(ascending as Boolean)");
     void fill(const std::vector<HostString> &order)
     {
         for (HostString s : order)

@@ -23,8 +23,13 @@ inline void check(bool ok, const char *what)
     }
 }
 
-// Loads one of this build's plug-ins ("KpZStream", "KpStringArray").
-inline void load(const char *plugin) { plughost::host().load(plughost::plugin_path(plugin)); }
+// Loads one of this build's plug-ins ("KpZStream", "KpStringArray"), from the
+// plugins folder beside the examples' own.
+inline void load(const char *plugin)
+{
+    const std::string folder = plughost::program_folder() + "/../plugins/";
+    plughost::host().load(folder + plughost::plugin_file_name(plugin));
+}
 
 inline std::string file_bytes(const std::string &path)
 {
@@ -56,25 +61,21 @@ inline void make_gzip_file(const std::string &path, const std::string &text)
 // "Read" and "LastError" under IBinaryStreamReader, over the bytes of a string.
 // Read answers the next bytes, at most count of them, and the empty string only
 // at the end; LastError answers 0, at the end too.
-class StringReader : public plughost::ObjectBase {
+class StringReader : public plughost::ReaderChannel {
 public:
     explicit StringReader(std::string bytes)
-        : ObjectBase("StringReader", {kInterfaceBinaryStreamReader}), bytes(std::move(bytes))
+        : ReaderChannel("StringReader", {kInterfaceBinaryStreamReader}), bytes(std::move(bytes))
     {
-    }
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override
-    {
-        return implements(interfaceName) ? plughost::reader_routine<StringReader>(routineName) : nullptr;
     }
     // One reference for the caller, as a reader's answer carries.
-    HostString read(int32_t count)
+    HostString read(int32_t count) override
     {
         const size_t n = std::min(bytes.size() - at, static_cast<size_t>(std::max(count, 0)));
         HostString piece = plughost::host().build_string(bytes.data() + at, static_cast<int32_t>(n));
         at += n;
         return piece;
     }
-    int32_t last_error() const { return 0; }
+    int32_t last_error() override { return 0; }
 
 private:
     std::string bytes;

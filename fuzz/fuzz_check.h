@@ -37,7 +37,7 @@ int run_input(const char *plugin, const uint8_t *data, size_t size, Script &&scr
         FuzzInput in(data, size);
         script(in);
     }
-    plughost::host().failBuildString = nullptr;
+    plughost::host().faults.failBuildString = nullptr;
     require_balanced();
     return 0;
 }

@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Script script(in, make_source(in));
         // The host refuses huge strings, and the one string a Read asks for when the
         // script says so; the reader's own strings are never refused.
-        host().failBuildString = [&script](int32_t length) {
+        host().faults.failBuildString = [&script](int32_t length) {
             if (length >= kHugeString)
                 return true;
             if (script.failNextBuild_ && !script.builds_failed_) {

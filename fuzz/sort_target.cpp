@@ -34,7 +34,7 @@ class Script {
 public:
     explicit Script(FuzzInput &in) : in_(in) {}
 
-    ~Script() { host().compareOverride = nullptr; }
+    ~Script() { host().faults.compareOverride = nullptr; }
 
     void run()
     {
@@ -77,7 +77,7 @@ private:
         const StringArrayData &r = array_record(array_);
         std::vector<HostString> sorted(r.items, r.items + std::max(r.count, 0));
         require_reordered(items_, sorted);
-        if (!host().compareOverride)
+        if (!host().faults.compareOverride)
             require_ordered(sorted, ascending);
         items_ = sorted;
     }
@@ -88,14 +88,14 @@ private:
     {
         const std::string table = in_.bytes(in_.below(kMaxAnswers + 1));
         if (table.empty()) {
-            host().compareOverride = nullptr;
+            host().faults.compareOverride = nullptr;
             return;
         }
         answers_.clear();
         for (char c : table)
             answers_.push_back(static_cast<int32_t>(static_cast<unsigned char>(c) % 3) - 1);
         next_ = 0;
-        host().compareOverride = [this](HostString, HostString) { return answers_[next_++ % answers_.size()]; };
+        host().faults.compareOverride = [this](HostString, HostString) { return answers_[next_++ % answers_.size()]; };
     }
 
     int32_t count() const { return static_cast<int32_t>(items_.size()); }

@@ -308,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     return run_input("KpZStream", data, size, [](FuzzInput &in) {
         Script script(in);
-        host().failBuildString = [&script](int32_t) { return script.fail_build(); };
+        host().faults.failBuildString = [&script](int32_t) { return script.fail_build(); };
         script.run();
     });
 }

@@ -1,7 +1,7 @@
 // Reference accounting, one mechanism for strings and objects.
 //
-// Every handle the host hands out is kHandleWords words (or more), and the
-// accounting keeps what it knows in them, so a lock or unlock costs a few loads and
+// Every handle the host hands out starts with these words, and the accounting
+// keeps what it knows in them, so a lock or unlock costs a few loads and
 // stores in memory the plug-in is touching anyway:
 //
 //   word 0    seal: the handle's address and kind mixed with its count; a plug-in
@@ -12,11 +12,11 @@
 //   word 3    a string's length; an object's place in the list of live objects
 //   word 4    references held by the host's own String and Object handles: no
 //             plug-in unlock may take the count below them
-//   5 .. 9    a short string's storage; unused by objects
+//   5 ..      a string's storage (strings.cpp); objects reserve up to kHandleWords
 //
-// Words 0 to 3 are a string's four-word record; a short string's text follows it
-// in the same slot. A released handle keeps its words, sealed as released, while
-// its storage is freed; its memory is reused only after kQuarantine later
+// Words 0 to 3 are a string's four-word record; its text follows them in the same
+// slot. A released handle keeps its words, sealed as released, while
+// storage of its own is freed; its memory is reused only after kQuarantine later
 // releases, so a recently released handle is still recognised.
 //
 // Built with PLUGHOST_ACCOUNTING=0 (a benchmark build) only the bare count remains:

@@ -1,10 +1,12 @@
-// Host classes the plug-ins meet, and channels over C files, which host-language
-// objects built in C++ offer as interface routines.
+// Host classes the plug-ins meet, and the channel objects that host-language code
+// offers them as interface routines: a reader answering "Read" and "LastError", a
+// writer answering "Write". The command's file channels, the benchmarks' memory
+// channels and the tests' scripted ones are all instances of these two.
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host.h"
@@ -29,40 +31,47 @@ public:
     std::optional<int32_t> reportedSize;
 };
 
-// The host's BinaryStream: method kMethodWriteString, over memory or a file.
-class BinaryStream : public ObjectBase {
+// "Read" and "LastError" under the interfaces it lists (by default IStreamReader and
+// IBinaryStreamReader).
+class ReaderChannel : public ObjectBase {
 public:
-    BinaryStream() : ObjectBase("BinaryStream") {}
-    explicit BinaryStream(FILE *file) : ObjectBase("BinaryStream"), file(file) {}
-    PluginRoutine method(std::string_view declaration) override;
-    void write(std::string_view data);
+    explicit ReaderChannel(std::string className, std::vector<std::string> interfaces = {kInterfaceStreamReader,
+                                                                                         kInterfaceBinaryStreamReader});
+    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
 
-    FILE *file = nullptr; // borrowed; nil: the data collects in `data`
+    // A new string of the bytes read, with one reference for the caller, or nil.
+    virtual HostString read(int32_t count) = 0;
+    virtual int32_t last_error() = 0;
+};
+
+// "Write" under the interfaces it lists (by default IStreamWriter and
+// IBinaryStreamWriter), and as the method kMethodWriteString when the channel
+// serves as a BinaryStream too.
+class WriterChannel : public ObjectBase {
+public:
+    enum class Method { None, WriteString };
+    explicit WriterChannel(std::string className,
+                           std::vector<std::string> interfaces = {kInterfaceStreamWriter, kInterfaceBinaryStreamWriter},
+                           Method method = Method::None);
+    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
+    PluginRoutine method(std::string_view declaration) override;
+
+    // The text of each live string handed to the routine; a string not alive is
+    // recorded and not written.
+    virtual void write(std::string_view bytes) = 0;
+
+private:
+    Method method_;
+};
+
+// The host's BinaryStream: method kMethodWriteString, collecting what it gets.
+class BinaryStream : public WriterChannel {
+public:
+    BinaryStream() : WriterChannel("BinaryStream", {}, Method::WriteString) {}
+    void write(std::string_view bytes) override;
+
     std::string data;
     std::vector<size_t> writes; // length of each string received
-    bool failed = false;        // a file write fell short
-};
-
-// Channels over open C files (standard input and output, for the command).
-class FileReader : public ObjectBase {
-public:
-    explicit FileReader(FILE *file,
-                        std::vector<std::string> interfaces = {kInterfaceStreamReader, kInterfaceBinaryStreamReader});
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
-    HostString read(int32_t count);
-    int32_t last_error() const { return lastError; }
-    FILE *file;
-    int32_t lastError = 0;
-};
-
-class FileWriter : public ObjectBase {
-public:
-    explicit FileWriter(FILE *file,
-                        std::vector<std::string> interfaces = {kInterfaceStreamWriter, kInterfaceBinaryStreamWriter});
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
-    void write(HostString s);
-    FILE *file;
-    bool failed = false;
 };
 
 // The object a routine was called on; a plug-in that calls a routine on an object
@@ -75,50 +84,6 @@ T *routine_self(HostObject o)
     if (t == nullptr)
         host().violation("a routine called on an object that is not alive or not its own");
     return t;
-}
-
-// False, after recording it, when a string handed to `routine` is not alive.
-bool require_live(HostString s, const char *routine);
-
-// The routines of a channel class T, each calling T's own member on the object it
-// is called on: ReadRoutine -> T::read(count), LastErrorRoutine -> T::last_error()
-// (1 on a wrong object), WriteRoutine -> T::write(string).
-template <class T>
-HostString channel_read(HostObject o, PluginInteger count)
-{
-    T *channel = routine_self<T>(o);
-    return channel ? channel->read(count) : nullptr;
-}
-
-template <class T>
-PluginInteger channel_last_error(HostObject o)
-{
-    T *channel = routine_self<T>(o);
-    return channel ? channel->last_error() : 1;
-}
-
-template <class T>
-void channel_write(HostObject o, HostString s)
-{
-    if (T *channel = routine_self<T>(o))
-        channel->write(s);
-}
-
-// What a reader channel answers for "Read" and "LastError", each unless hidden.
-template <class T>
-PluginRoutine reader_routine(std::string_view routineName, bool hideRead = false, bool hideLastError = false)
-{
-    if (routineName == kRoutineRead && !hideRead)
-        return reinterpret_cast<PluginRoutine>(channel_read<T>);
-    if (routineName == kRoutineLastError && !hideLastError)
-        return reinterpret_cast<PluginRoutine>(channel_last_error<T>);
-    return nullptr;
-}
-
-template <class T>
-PluginRoutine writer_routine(std::string_view routineName)
-{
-    return routineName == kRoutineWrite ? reinterpret_cast<PluginRoutine>(channel_write<T>) : nullptr;
 }
 
 } // namespace plughost

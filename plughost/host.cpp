@@ -16,7 +16,7 @@ Host::~Host() = default;
 void Host::reset()
 {
     services_ = ServiceSettings();
-    static_cast<Faults &>(*this) = Faults();
+    faults = Faults();
     forget_strings();
     forget_objects();
     accounting_.clear_violations();

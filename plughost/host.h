@@ -5,176 +5,34 @@
 // create and drive plug-in objects by class name and declaration.
 //
 // The services are plain C routines without a context argument, so the host is one
-// process-wide instance: host().
-//
-// Ownership in this API: String and Object are owning handles, each holding one
-// host reference that it gives back when destroyed. Raw HostString / HostObject
-// values passed in are borrowed.
+// process-wide instance: host(). Ownership of handles: handles.h.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <new>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "accounting.h"
+#include "faults.h"
+#include "handles.h"
+#include "object_base.h"
 #include "plugin_abi.h"
 #include "registry.h"
 #include "services.h"
 
 namespace plughost {
 
-// ---- Handles ---------------------------------------------------------------
-
-constexpr HostString kNilString = nullptr;
-constexpr HostObject kNilObject = nullptr;
-
-// The text of a host string (nil, and a string not alive, read as empty; reading
-// one not alive is a violation).
-std::string_view text_of(HostString s);
-
-// One owned reference to a host string.
-class String {
-public:
-    String() = default;
-    static String adopt(HostString s); // takes over one reference
-    String(const String &other);
-    String(String &&other) noexcept : handle_(other.release()) {}
-    String &operator=(String other) noexcept;
-    ~String();
-
-    HostString get() const { return handle_; }
-    HostString release(); // hands the reference on to the caller
-    bool is_nil() const { return handle_ == nullptr; }
-    std::string_view view() const { return text_of(handle_); }
-    std::string str() const { return std::string(view()); }
-
-private:
-    explicit String(HostString s) : handle_(s) {}
-    HostString handle_ = nullptr;
-};
-
-class Object;
-
-// Kinds of host-language values, as declarations name them.
-enum class Kind { None, Integer, Boolean, String, Object };
-Kind kind_of_type(std::string_view typeName); // "Integer", "Boolean", "String", else Object
-
-struct Declaration {
-    std::string name;                    // "Read"
-    std::vector<std::string> paramTypes; // {"Integer"}
-    std::string resultType;              // "String", empty for none
-    static Declaration parse(std::string_view text);
-};
-
-// ---- Objects -----------------------------------------------------------------
-
-// The C++ body of every object the host hands out. A HostObject is the address of
-// the accounting's words in front of it (accounting.h); plug-in objects keep their
-// instance record at kInstanceOffset from there.
-class ObjectBase {
-public:
-    explicit ObjectBase(std::string className, std::vector<std::string> interfaces = {});
-    virtual ~ObjectBase();
-    ObjectBase(const ObjectBase &) = delete;
-    ObjectBase &operator=(const ObjectBase &) = delete;
-
-    const std::string &class_name() const { return className_; }
-    bool implements(std::string_view interfaceName) const;
-
-    // What GetInterfaceRoutine and REALLoadObjectMethod answer for this object.
-    virtual PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName);
-    virtual PluginRoutine method(std::string_view declaration);
-
-    HostObject handle() const { return handle_; }
-
-protected:
-    std::vector<std::string> interfaces_;
-
-private:
-    friend class Host;
-    // Called once when the last reference goes, before the body is destroyed.
-    virtual void finalize() {}
-    std::string className_;
-    HostObject handle_ = nullptr;
-};
-
-// The body of a live object, or null.
-ObjectBase *body_of(HostObject o);
-
-template <class T>
-T *object_cast(HostObject o)
-{
-    return dynamic_cast<T *>(body_of(o));
-}
-
-// Thrown when C++ code calls a declaration the class lacks or with the wrong types.
-struct CallError : std::logic_error {
-    using std::logic_error::logic_error;
-};
-
-// One owned reference to a host object, with calls by declaration.
-class Object {
-public:
-    Object() = default;
-    static Object adopt(HostObject o); // takes over one reference
-    Object(const Object &other);
-    Object(Object &&other) noexcept : handle_(other.release()) {}
-    Object &operator=(Object other) noexcept;
-    ~Object();
-
-    HostObject get() const { return handle_; }
-    HostObject release(); // hands the reference on to the caller
-    bool is_nil() const { return handle_ == nullptr; }
-    template <class T>
-    T *as() const
-    {
-        return object_cast<T>(handle_);
-    }
-
-    // Calls the method registered under exactly `declaration`. R is void, int32_t,
-    // bool, String or Object; arguments are int32_t, bool, String/HostString and
-    // Object/HostObject, checked against the declaration.
-    template <class R = void, class... A>
-    R call(std::string_view declaration, const A &...args) const;
-
-    // Assignment to a method that has a setter: setter(object, args..., value).
-    template <class V, class... A>
-    void assign(std::string_view declaration, const V &value, const A &...args) const;
-
-    template <class T>
-    T get(std::string_view property) const;
-    template <class V>
-    void set(std::string_view property, const V &value) const;
-
-private:
-    explicit Object(HostObject o) : handle_(o) {}
-    HostObject handle_ = nullptr;
-};
-
 // ---- The host ----------------------------------------------------------------
 
-// The fault hooks the services obey, all off in a new host.
-struct Faults {
-    // REALBuildString / newMemoryBlock answer nil while the predicate says so.
-    std::function<bool(int32_t length)> failBuildString;
-    std::function<bool(int32_t size)> failNewMemoryBlock;
-    // StringStrCompare answers this instead of the bytewise order while set (for
-    // comparisons that contradict themselves).
-    std::function<int32_t(HostString a, HostString b)> compareOverride;
-};
-
-// The host is its three parts: the accounting of every handle, the services with
-// their settings (version, lacking and late services, logs, the Faults it is), and
-// the registry of loaded plug-ins and their classes.
-class Host : public Faults {
+// The host is its parts: the accounting of every handle, the services with their
+// settings (version, lacking and late services, logs), the fault switches they
+// obey, and the registry of loaded plug-ins and their classes.
+class Host {
 public:
+    Faults faults; // all off in a new host and after reset
+
     // Back to a new host: every service present, version kDefaultVersion, no fault,
     // empty logs, counters and accounting (what an earlier failure left is
     // forgotten, not freed). Loaded plug-ins and their classes stay.
@@ -192,12 +50,9 @@ public:
     void clear_resolver_log() { services_.resolverLog.clear(); }
     const std::vector<int32_t> &registered_versions() const { return services_.pluginVersions; }
 
-    // Loads a plug-in library and runs its entry point. With privateCopy the file is
-    // first copied to a new name, so the library starts with fresh static data.
-    Plugin &load(const std::string &path, bool privateCopy = false)
-    {
-        return registry_.load(path, privateCopy, resolver());
-    }
+    // Loads a plug-in library and runs its entry point; a library that does not
+    // open or lacks the entry point is closed again and reported (runtime_error).
+    Plugin &load(const std::string &path) { return registry_.load(path, resolver()); }
     void unload(Plugin &plugin) { registry_.unload(plugin); }
 
     const std::vector<RegisteredClass> &classes() const { return registry_.classes(); }
@@ -219,12 +74,12 @@ public:
     template <class T, class... A>
     Object make(A &&...args);
     HostString build_string(const void *bytes, int32_t length);
+    HostString build_string(std::string_view bytes); // nil when longer than an Integer counts
 
-    // The routine of a plug-in object's method or property, checked against the
-    // kinds the caller uses (CallError otherwise).
+    // The routine of a plug-in object's method, checked against the kinds the caller
+    // uses (CallError otherwise); routine<R, A...> in calls.h types it.
     PluginRoutine find_method(HostObject object, std::string_view declaration, Kind result,
                               const std::vector<Kind> &params, bool setter = false);
-    PluginRoutine find_property(HostObject object, std::string_view property, Kind kind, bool setter);
 
     // Accounting.
     bool balanced() const;      // no violation, no live string or object
@@ -249,12 +104,15 @@ public:
 
 private:
     friend Host &host();
-    friend class String;
+    template <class H>
+    friend class Handle;
     friend class Object;
     friend struct ServiceRoutines;
     friend ObjectBase *body_of(HostObject o);
     Host();
     ~Host();
+
+    PluginRoutine find_property(HostObject object, std::string_view property, Kind kind, bool setter);
 
     // Memory for an object: the accounting's words, then the body; for a plug-in
     // object also its instance record and the guard after it.
@@ -319,150 +177,9 @@ private:
 
 Host &host();
 
-std::string program_folder(); // the folder of the running program
-// The folder that holds this build's plug-ins: <folder of the running program>/../plugins.
-std::string plugin_dir();
+std::string program_folder();                          // the folder of the running program
 std::string plugin_file_name(const std::string &name); // "KpZStream" -> KpZStream.so or .dll
-std::string plugin_path(const std::string &name);      // the same in plugin_dir()
-
-// ---- Template definitions --------------------------------------------------
-
-template <class T>
-struct Result;
-template <>
-struct Result<void> {
-    using Abi = void;
-    static constexpr Kind kind = Kind::None;
-};
-template <>
-struct Result<int32_t> {
-    using Abi = PluginInteger;
-    static constexpr Kind kind = Kind::Integer;
-    static int32_t take(Abi v) { return v; }
-};
-template <>
-struct Result<bool> {
-    using Abi = PluginBoolean;
-    static constexpr Kind kind = Kind::Boolean;
-    static bool take(Abi v)
-    {
-        if (v > 1)
-            host().violation("a Boolean result other than 0 or 1: " + std::to_string(v));
-        return v != 0;
-    }
-};
-template <>
-struct Result<String> {
-    using Abi = HostString;
-    static constexpr Kind kind = Kind::String;
-    static String take(Abi v)
-    {
-        if (v == nullptr || host().is_live(v))
-            return String::adopt(v);
-        host().violation("a String result that is not alive");
-        return String();
-    }
-};
-template <>
-struct Result<Object> {
-    using Abi = HostObject;
-    static constexpr Kind kind = Kind::Object;
-    static Object take(Abi v) { return Object::adopt(v); }
-};
-
-// Arguments: C++ types and the value forms that cross the ABI.
-template <class T>
-struct Arg;
-template <>
-struct Arg<int32_t> {
-    using Abi = PluginInteger;
-    static constexpr Kind kind = Kind::Integer;
-    static Abi pass(int32_t v) { return v; }
-};
-template <>
-struct Arg<bool> {
-    using Abi = PluginBoolean;
-    static constexpr Kind kind = Kind::Boolean;
-    static Abi pass(bool v) { return v ? 1 : 0; }
-};
-template <>
-struct Arg<HostString> {
-    using Abi = HostString;
-    static constexpr Kind kind = Kind::String;
-    static Abi pass(HostString v) { return v; }
-};
-template <>
-struct Arg<String> {
-    using Abi = HostString;
-    static constexpr Kind kind = Kind::String;
-    static Abi pass(const String &v) { return v.get(); }
-};
-template <>
-struct Arg<HostObject> {
-    using Abi = HostObject;
-    static constexpr Kind kind = Kind::Object;
-    static Abi pass(HostObject v) { return v; }
-};
-template <>
-struct Arg<Object> {
-    using Abi = HostObject;
-    static constexpr Kind kind = Kind::Object;
-    static Abi pass(const Object &v) { return v.get(); }
-};
-
-template <class R, class... A>
-R Object::call(std::string_view declaration, const A &...args) const
-{
-    PluginRoutine routine = host().find_method(handle_, declaration, Result<R>::kind, {Arg<A>::kind...});
-    auto fn = reinterpret_cast<typename Result<R>::Abi (*)(HostObject, typename Arg<A>::Abi...)>(routine);
-    if constexpr (std::is_void_v<R>)
-        fn(handle_, Arg<A>::pass(args)...);
-    else
-        return Result<R>::take(fn(handle_, Arg<A>::pass(args)...));
-}
-
-template <class V, class... A>
-void Object::assign(std::string_view declaration, const V &value, const A &...args) const
-{
-    PluginRoutine routine = host().find_method(handle_, declaration, Arg<V>::kind, {Arg<A>::kind...}, true);
-    auto fn = reinterpret_cast<void (*)(HostObject, typename Arg<A>::Abi..., typename Arg<V>::Abi)>(routine);
-    fn(handle_, Arg<A>::pass(args)..., Arg<V>::pass(value));
-}
-
-template <class T>
-T Object::get(std::string_view property) const
-{
-    PluginRoutine routine = host().find_property(handle_, property, Result<T>::kind, false);
-    return Result<T>::take(reinterpret_cast<typename Result<T>::Abi (*)(HostObject)>(routine)(handle_));
-}
-
-template <class V>
-void Object::set(std::string_view property, const V &value) const
-{
-    PluginRoutine routine = host().find_property(handle_, property, Arg<V>::kind, true);
-    reinterpret_cast<void (*)(HostObject, PluginWord, typename Arg<V>::Abi)>(routine)(handle_, 0, Arg<V>::pass(value));
-}
-
-template <class T, class... A>
-Object Host::make(A &&...args)
-{
-    Placement p = reserve(sizeof(T), alignof(T));
-    ObjectBase *body;
-    try {
-        body = new (p.body) T(std::forward<A>(args)...);
-    } catch (...) {
-        unreserve(p);
-        throw;
-    }
-    return admit(p, body);
-}
-
-template <class... A>
-Object Host::create(std::string_view className, std::string_view declaration, const A &...args)
-{
-    Object object = instantiate(className);
-    object.call<void>(declaration, args...);
-    return object;
-}
 
 } // namespace plughost
+
+#include "calls.h"

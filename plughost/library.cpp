@@ -1,5 +1,4 @@
 // Loading plug-in libraries: dlopen on Linux, LoadLibrary on Windows.
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 
@@ -9,7 +8,6 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -19,7 +17,6 @@ namespace plughost {
 class Plugin {
 public:
     std::string path;
-    bool privateCopy = false;
     void *handle = nullptr;
 };
 
@@ -61,42 +58,24 @@ void close_library(void *library)
 #endif
 }
 
-uint32_t process_id()
-{
-#if defined(_WIN32)
-    return GetCurrentProcessId();
-#else
-    return static_cast<uint32_t>(getpid());
-#endif
-}
-
-std::string private_copy(const std::string &path)
-{
-    static std::atomic<int> serial{0};
-    fs::path from(path);
-    fs::path to = fs::temp_directory_path() / ("kp-" + std::to_string(process_id()) + "-" + std::to_string(++serial) +
-                                               "-" + from.filename().string());
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    return to.string();
-}
-
 } // namespace
 
 Registry::Registry() = default;
 Registry::~Registry() = default;
 
-Plugin &Registry::load(const std::string &path, bool privateCopy, HostResolver resolver)
+Plugin &Registry::load(const std::string &path, HostResolver resolver)
 {
     auto plugin = std::make_unique<Plugin>();
-    plugin->privateCopy = privateCopy;
-    plugin->path = privateCopy ? private_copy(path) : path;
+    plugin->path = path;
     std::string error;
     plugin->handle = open_library(plugin->path, error);
-    if (plugin->handle == nullptr)
-        throw std::runtime_error("cannot load " + path + ": " + error);
-    EntryPoint entry = entry_point(plugin->handle);
-    if (entry == nullptr)
-        throw std::runtime_error(path + " does not export REALPluginMain");
+    EntryPoint entry = plugin->handle != nullptr ? entry_point(plugin->handle) : nullptr;
+    if (entry == nullptr) {
+        if (plugin->handle != nullptr)
+            close_library(plugin->handle);
+        throw std::runtime_error(plugin->handle == nullptr ? "cannot load " + path + ": " + error
+                                                           : path + " does not export REALPluginMain");
+    }
     loadingPlugin_ = plugin->path;
     entry(resolver);
     loadingPlugin_.clear();
@@ -114,10 +93,6 @@ void Registry::unload(Plugin &plugin)
             retiredMethodTables_.push_back(c.description->methods);
     std::erase_if(classes_, [&](const RegisteredClass &c) { return c.plugin == plugin.path; });
     close_library(plugin.handle);
-    if (plugin.privateCopy) {
-        std::error_code ignored;
-        fs::remove(plugin.path, ignored);
-    }
     std::erase_if(plugins_, [&](const std::unique_ptr<Plugin> &p) { return p.get() == &plugin; });
 }
 
@@ -133,8 +108,6 @@ std::string program_folder()
 #endif
 }
 
-std::string plugin_dir() { return (fs::path(program_folder()).parent_path() / "plugins").string(); }
-
 std::string plugin_file_name(const std::string &name)
 {
 #if defined(_WIN32)
@@ -143,7 +116,5 @@ std::string plugin_file_name(const std::string &name)
     return name + ".so";
 #endif
 }
-
-std::string plugin_path(const std::string &name) { return (fs::path(plugin_dir()) / plugin_file_name(name)).string(); }
 
 } // namespace plughost

@@ -115,33 +115,9 @@ PluginRoutine PluginObject::interface_routine(std::string_view interfaceName, st
     return nullptr;
 }
 
-// ---- Owned object handles ----
-
 namespace {
 PluginWord *words_of(HostObject o) { return reinterpret_cast<PluginWord *>(o); }
 } // namespace
-
-Object Object::adopt(HostObject o)
-{
-    host().hold(o);
-    return Object(o);
-}
-
-Object::Object(const Object &other) : handle_(other.handle_) { host().share(handle_); }
-
-Object &Object::operator=(Object other) noexcept
-{
-    std::swap(handle_, other.handle_);
-    return *this;
-}
-
-HostObject Object::release()
-{
-    host().let_go(handle_);
-    return std::exchange(handle_, nullptr);
-}
-
-Object::~Object() { host().drop(handle_); }
 
 // ---- Object memory and accounting ----
 
@@ -276,7 +252,9 @@ Object Host::instantiate(std::string_view className)
 
 String Host::string(std::string_view text)
 {
-    return String::adopt(build_string(text.data(), static_cast<int32_t>(text.size())));
+    if (!integer_count(text.size()))
+        throw std::length_error("a host string of " + std::to_string(text.size()) + " bytes");
+    return String::adopt(build_string(text));
 }
 
 } // namespace plughost

@@ -24,7 +24,7 @@ public:
     ~Registry();
 
     // Opens the library and runs its entry point with `resolver`.
-    Plugin &load(const std::string &path, bool privateCopy, HostResolver resolver);
+    Plugin &load(const std::string &path, HostResolver resolver);
     void unload(Plugin &plugin);
 
     // Keeps a record the plug-in being loaded hands in; the host version then in

@@ -30,7 +30,7 @@ struct ServiceRoutines {
         auto *folder = object_cast<FolderItem>(item);
         if (folder == nullptr)
             return nullptr;
-        return host().build_string(folder->path.data(), static_cast<int32_t>(folder->path.size()));
+        return host().build_string(folder->path);
     }
 
     static HostString REALBuildString(const void *bytes, PluginInteger length)
@@ -44,7 +44,7 @@ struct ServiceRoutines {
 
     static HostObject newMemoryBlock(PluginInteger size)
     {
-        if (size < 0 || (host().failNewMemoryBlock && host().failNewMemoryBlock(size)))
+        if (size < 0 || (host().faults.failNewMemoryBlock && host().faults.failNewMemoryBlock(size)))
             return nullptr;
         return host().memory_block(size).release();
     }
@@ -66,7 +66,14 @@ struct ServiceRoutines {
     static PluginInteger memoryBlockGetSize(HostObject o)
     {
         MemoryBlock *block = memory_block(o, service_name::memoryBlockGetSize);
-        return block ? block->reportedSize.value_or(static_cast<PluginInteger>(block->bytes.size())) : 0;
+        if (block == nullptr)
+            return 0;
+        if (block->reportedSize)
+            return *block->reportedSize;
+        std::optional<int32_t> size = integer_count(block->bytes.size());
+        if (!size)
+            host().violation("memoryBlockGetSize of a block larger than an Integer counts");
+        return size.value_or(0);
     }
 
     static PluginInteger StringStrCompare(HostString a, HostString b, PluginInteger mode)

@@ -1,7 +1,8 @@
-// Host strings. Each lives in a slot of kHandleWords words from a pool, laid out
-// as accounting.h shows: the four-word record (word 1 the storage address, word 3
-// the length), then the storage itself when the text is short; longer text has
-// storage of its own. The storage:
+// Host strings. A string is one allocation, a slot from a pool of its size, laid
+// out as accounting.h shows: the four-word record (word 1 the storage address,
+// word 3 the length) and the accounting's word, then the storage right after them.
+// Only text longer than kPooledText has storage of its own, behind the smallest
+// slot, so that a released string in quarantine holds little memory. The storage:
 //
 //   capacity, 4 bytes      the most text it holds
 //   storage[0]             guard byte, never touched by a plug-in
@@ -10,10 +11,15 @@
 //   storage[cap + 2]       canary, catches writes past the text
 //
 // Slots are never given back to the C heap, only reused after their quarantine.
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
-#if defined(__linux__)
+#if defined(_WIN32)
+#include <malloc.h>
+#elif defined(__linux__)
 #include <sys/mman.h>
 #endif
 
@@ -25,35 +31,46 @@ namespace {
 
 constexpr unsigned char kGuard = 0xA5;
 constexpr unsigned char kCanary = 0x5A;
-constexpr size_t kSlotBytes = kHandleWords * sizeof(PluginWord);
-constexpr size_t kInlineBytes = (kHandleWords - kInlineStorage) * sizeof(PluginWord);
+constexpr size_t kRecordBytes = kInlineStorage * sizeof(PluginWord);
 constexpr size_t kCapacityBytes = sizeof(uint32_t);
 constexpr size_t kStorageExtra = kCapacityBytes + 3; // capacity, guard, zero, canary
+constexpr size_t kSlotStep = 16;
+constexpr size_t kPooledText = 224;
 constexpr size_t kChunkBytes = 2 << 20;
-constexpr size_t kSlotsPerChunk = kChunkBytes / kSlotBytes;
 
-static_assert(kInlineBytes > kStorageExtra, "a slot holds short text");
+// The slot sizes step by kSlotStep; class i holds slots of (i + 1) steps.
+constexpr size_t slot_class(size_t capacity) { return (kRecordBytes + kStorageExtra + capacity - 1) / kSlotStep; }
+constexpr size_t kClasses = slot_class(kPooledText) + 1;
+// The slot of text with storage of its own.
+constexpr size_t kSeparateClass = slot_class(0);
 
 PluginWord *words_of(HostString s) { return reinterpret_cast<PluginWord *>(s); }
 unsigned char *storage_of(const PluginWord *w) { return reinterpret_cast<unsigned char *>(w[kPayload]); }
 unsigned char *inline_block(PluginWord *w) { return reinterpret_cast<unsigned char *>(w + kInlineStorage); }
 unsigned char *block_of(const PluginWord *w) { return storage_of(w) - kCapacityBytes; }
 
-// Chunks of 2 MiB, aligned so that Linux may back each with one huge page: a sort
-// of a million strings then misses far less in the translation buffers.
+// Zeroed chunks of 2 MiB, aligned to their size: the chunk of a slot is then its
+// address rounded down, and Linux may back each with one huge page (a sort of a
+// million strings misses far less in the translation buffers).
 unsigned char *new_chunk()
 {
-#if defined(__linux__)
+#if defined(_WIN32)
+    void *memory = _aligned_malloc(kChunkBytes, kChunkBytes);
+    if (memory == nullptr)
+        return nullptr;
+#else
     void *memory = nullptr;
     if (posix_memalign(&memory, kChunkBytes, kChunkBytes) != 0)
         return nullptr;
+#if defined(__linux__)
     madvise(memory, kChunkBytes, MADV_HUGEPAGE);
+#endif
+#endif
     memset(memory, 0, kChunkBytes);
     return static_cast<unsigned char *>(memory);
-#else
-    return static_cast<unsigned char *>(calloc(1, kChunkBytes));
-#endif
 }
+
+uintptr_t chunk_of(const void *slot) { return reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(kChunkBytes - 1); }
 
 PluginWord capacity_of(const PluginWord *w)
 {
@@ -62,14 +79,16 @@ PluginWord capacity_of(const PluginWord *w)
     return static_cast<PluginWord>(capacity);
 }
 
-// Fixed-size slots carved from zeroed chunks. The free ones are kept apart from
+// Slots of one size carved from zeroed chunks. The free ones are kept apart from
 // their memory, so that reusing a slot long out of quarantine does not touch it.
 class SlotPool {
 public:
-    PluginWord *take()
+    explicit SlotPool(size_t slotBytes = kSlotStep) : slotBytes_(slotBytes) {}
+    // A free slot, and the chunk it made when it had to make one.
+    PluginWord *take(unsigned char *&newChunk)
     {
         if (free_.empty())
-            grow();
+            newChunk = grow();
         if (free_.empty())
             return nullptr;
         PluginWord *slot = free_.back();
@@ -82,28 +101,62 @@ public:
     void each(F f) const
     {
         for (unsigned char *chunk : chunks_)
-            for (size_t i = 0; i < kSlotsPerChunk; ++i)
-                f(reinterpret_cast<PluginWord *>(chunk + i * kSlotBytes));
+            for (size_t at = 0; at + slotBytes_ <= kChunkBytes; at += slotBytes_)
+                f(reinterpret_cast<PluginWord *>(chunk + at));
     }
 
 private:
-    void grow()
+    unsigned char *grow()
     {
         unsigned char *chunk = new_chunk();
         if (chunk == nullptr)
-            return;
+            return nullptr;
         chunks_.push_back(chunk);
-        for (size_t i = kSlotsPerChunk; i-- > 0;)
-            give(reinterpret_cast<PluginWord *>(chunk + i * kSlotBytes));
+        // Room for every slot on the free list, taken while the list is empty: a
+        // release of many strings then never copies it to grow it.
+        free_.reserve(chunks_.size() * (kChunkBytes / slotBytes_));
+        for (size_t at = kChunkBytes / slotBytes_ * slotBytes_; at >= slotBytes_; at -= slotBytes_)
+            give(reinterpret_cast<PluginWord *>(chunk + at - slotBytes_));
+        return chunk;
     }
+    size_t slotBytes_;
     std::vector<PluginWord *> free_;
     std::vector<unsigned char *> chunks_;
 };
 
-SlotPool &pool()
+// A pool per slot size, and which pool each chunk belongs to.
+class Pools {
+public:
+    Pools()
+    {
+        for (size_t i = 0; i < kClasses; ++i)
+            pools_[i] = SlotPool((i + 1) * kSlotStep);
+    }
+    PluginWord *take(size_t slotClass)
+    {
+        unsigned char *newChunk = nullptr;
+        PluginWord *slot = pools_[slotClass].take(newChunk);
+        if (newChunk != nullptr)
+            classOfChunk_[chunk_of(newChunk)] = slotClass;
+        return slot;
+    }
+    void give(PluginWord *slot) { pools_[classOfChunk_.at(chunk_of(slot))].give(slot); }
+    template <class F>
+    void each(F f) const
+    {
+        for (const SlotPool &pool : pools_)
+            pool.each(f);
+    }
+
+private:
+    std::array<SlotPool, kClasses> pools_;
+    std::unordered_map<uintptr_t, size_t> classOfChunk_;
+};
+
+Pools &pools()
 {
-    static SlotPool *slots = new SlotPool(); // never destroyed: plug-ins may call in at exit
-    return *slots;
+    static Pools *all = new Pools(); // never destroyed: plug-ins may call in at exit
+    return *all;
 }
 
 // The storage leaves with the release: the record then reads as an empty text in
@@ -116,6 +169,27 @@ void free_storage(PluginWord *w)
         free(block_of(w));
     w[kPayload] = reinterpret_cast<PluginWord>(releasedStorage);
     w[kWord3] = 0;
+}
+
+// A length word beyond the storage is a plug-in's fault: recorded where it is first
+// read and cut back to the capacity, so that neither this read nor a later one
+// goes past the text.
+[[gnu::noinline, gnu::cold]] PluginWord cut_to_capacity(PluginWord *w)
+{
+    PluginWord capacity = capacity_of(w);
+    host().violation("a string whose length " + std::to_string(w[kWord3]) + " exceeds its storage of " +
+                     std::to_string(capacity) + " was read");
+    return w[kWord3] = capacity;
+}
+
+// The length of a live string's text as far as its storage holds it.
+inline size_t readable_length(HostString s)
+{
+    PluginWord *w = words_of(s);
+    PluginWord length = w[kWord3];
+    if (length > capacity_of(w)) [[unlikely]]
+        length = cut_to_capacity(w);
+    return length < 0 ? 0 : static_cast<size_t>(length);
 }
 
 std::string damage(PluginWord *w)
@@ -134,13 +208,13 @@ std::string damage(PluginWord *w)
 
 } // namespace
 
-void Host::dispose_string(PluginWord *words) { pool().give(words); }
+void Host::dispose_string(PluginWord *words) { pools().give(words); }
 
 std::vector<HostString> Host::live_string_handles() const
 {
     std::vector<HostString> strings;
     if (kAccounting)
-        pool().each([&](PluginWord *w) {
+        pools().each([&](PluginWord *w) {
             if (accounting_.state(w, HandleKind::String) == HandleState::Live)
                 strings.push_back(reinterpret_cast<HostString>(w));
         });
@@ -161,8 +235,7 @@ std::string_view text_of(HostString s)
         host().violation("a string that is not alive was read");
         return {};
     }
-    auto length = static_cast<size_t>(s->length < 0 ? 0 : s->length);
-    return {reinterpret_cast<const char *>(s->storage + 1), length};
+    return {reinterpret_cast<const char *>(s->storage + 1), readable_length(s)};
 }
 
 HostString Host::build_string(const void *bytes, int32_t length)
@@ -171,17 +244,18 @@ HostString Host::build_string(const void *bytes, int32_t length)
         violation("REALBuildString with a negative length");
         return nullptr;
     }
-    if (failBuildString && failBuildString(length))
+    if (faults.failBuildString && faults.failBuildString(length))
         return nullptr;
     auto capacity = static_cast<size_t>(length);
-    PluginWord *w = pool().take();
+    const bool separate = capacity > kPooledText;
+    PluginWord *w = pools().take(separate ? kSeparateClass : slot_class(capacity));
     if (w == nullptr)
         return nullptr;
     unsigned char *block = inline_block(w);
-    if (capacity + kStorageExtra > kInlineBytes) {
+    if (separate) {
         block = static_cast<unsigned char *>(malloc(capacity + kStorageExtra));
         if (block == nullptr) {
-            pool().give(w);
+            pools().give(w);
             return nullptr;
         }
     }
@@ -199,6 +273,12 @@ HostString Host::build_string(const void *bytes, int32_t length)
     storage[capacity + 2] = kCanary;
     accounting_.enter(w, HandleKind::String);
     return reinterpret_cast<HostString>(w);
+}
+
+HostString Host::build_string(std::string_view bytes)
+{
+    std::optional<int32_t> length = integer_count(bytes.size());
+    return length ? build_string(bytes.data(), *length) : nullptr;
 }
 
 bool Host::is_live(HostString s) const { return s != nullptr && accounting_.is_live(words_of(s), HandleKind::String); }
@@ -250,9 +330,9 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
         violation("StringStrCompare of a string that is not alive");
         return 0;
     }
-    if (compareOverride)
-        return compareOverride(a, b);
-    auto length = [](HostString s) { return s == nullptr || s->length < 0 ? size_t(0) : size_t(s->length); };
+    if (faults.compareOverride)
+        return faults.compareOverride(a, b);
+    auto length = [](HostString s) { return s == nullptr ? size_t(0) : readable_length(s); };
     auto text = [](HostString s) { return s == nullptr ? "" : reinterpret_cast<const char *>(s->storage + 1); };
     size_t n = length(a), m = length(b);
     const char *x = text(a), *y = text(b);
@@ -264,27 +344,5 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
         return n < m ? -1 : n > m ? 1 : 0;
     return c < 0 ? -1 : 1;
 }
-
-String String::adopt(HostString s)
-{
-    host().hold(s);
-    return String(s);
-}
-
-String::String(const String &other) : handle_(other.handle_) { host().share(handle_); }
-
-String &String::operator=(String other) noexcept
-{
-    std::swap(handle_, other.handle_);
-    return *this;
-}
-
-HostString String::release()
-{
-    host().let_go(handle_);
-    return std::exchange(handle_, nullptr);
-}
-
-String::~String() { host().drop(handle_); }
 
 } // namespace plughost

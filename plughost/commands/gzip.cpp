@@ -6,7 +6,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,17 +38,19 @@ const char kHelpStart[] =
 const char kHelpEnd[] =
     "\n"
     "Unlike gzip: the input files are always kept; the header holds no name and no\n"
-    "time; only level 6 exists (-1 to -9 but -6, --fast, --best and -N are refused);\n"
-    "compressed data never goes to a terminal or comes from one without -f, -c FILE\n"
-    "included; an existing output is never asked about, only replaced with -f; an\n"
-    "output never replaces its own input. When decompressing, bytes after the last\n"
-    "member (zero padding included) are written out as data and the trailer's length\n"
-    "and a header CRC are not checked (the data's CRC is); -l reads each file through\n"
-    "and counts an 18-byte header and trailer in its ratio; -l -v adds no columns;\n"
-    "-v's ratio is of the command's own output, a few bytes larger than gzip's.\n"
-    "--rsyncable is refused (zlib has no such mode). A name whose output name would\n"
-    "be too long fails with \"File name too long\" where gzip shortens it; a run\n"
-    "killed by SIGKILL leaves its hidden temporary (.plughost-...) beside the output.\n"
+    "time, as with gzip -n (-N is refused when compressing); gunzip -N takes a stored\n"
+    "name only when it names a file in the output's folder (not empty, no slash, not\n"
+    ". or ..), else it warns and keeps the usual name; compressed data never goes to\n"
+    "a terminal or comes from one without -f, -c FILE included; an existing output is\n"
+    "never asked about, only replaced with -f; an output never replaces its own\n"
+    "input. When decompressing, bytes after the last member (zero padding included)\n"
+    "are written out as data and the trailer's length and a header CRC are not\n"
+    "checked (the data's CRC is); -l reads each file through and counts an 18-byte\n"
+    "header and trailer in its ratio; -l -v adds no columns; -v's ratio is of the\n"
+    "command's own output, a few bytes larger than gzip's. --rsyncable is refused\n"
+    "(zlib has no such mode). A name whose output name would be too long fails with\n"
+    "\"File name too long\" where gzip shortens it; a run killed by SIGKILL leaves its\n"
+    "hidden temporary (.plughost-...) beside the output.\n"
     "\n"
     "Exit status: 0 when all went well, 1 when any file had an error, else 2 when any\n"
     "had a warning (an existing output, a folder without -r, an unknown suffix). A\n"
@@ -61,7 +67,9 @@ struct Settings {
     bool raw = false;
     bool quiet = false;
     bool synchronous = false;
+    bool restoreName = false; // -N: the stored name and time go to the output
     int verbose = 0;
+    int level = 6;
     std::string suffix = ".gz";
 };
 
@@ -76,10 +84,17 @@ struct GzipOption {
 
 int nothing(Settings &, const GzipOption &, const std::string &) { return 0; }
 
-template <bool Settings::*flag>
+template <bool Settings::*flag, bool value = true>
 int set(Settings &s, const GzipOption &, const std::string &)
 {
-    s.*flag = true;
+    s.*flag = value;
+    return 0;
+}
+
+// -1 to -9: the row's digit is the level.
+int level(Settings &s, const GzipOption &self, const std::string &)
+{
+    s.level = self.spelling.shortName - '0';
     return 0;
 }
 
@@ -123,27 +138,10 @@ int license(Settings &, const GzipOption &, const std::string &)
     return -1;
 }
 
-// What the classes cannot do: one line saying why, status 1.
-int refuse(const GzipOption &self, const char *why)
+int rsyncable(Settings &, const GzipOption &, const std::string &)
 {
-    const OptionSpelling &o = self.spelling;
-    say((o.longName ? std::string("--") + o.longName : std::string("-") + o.shortName) + " is not available: " + why);
+    say("--rsyncable is not available: zlib has no rsyncable mode");
     return 1;
-}
-
-int other_level(Settings &, const GzipOption &self, const std::string &)
-{
-    return refuse(self, "the stream classes compress at level 6 only");
-}
-
-int with_name(Settings &, const GzipOption &self, const std::string &)
-{
-    return refuse(self, "the stream classes store no name or time in the header");
-}
-
-int rsyncable(Settings &, const GzipOption &self, const std::string &)
-{
-    return refuse(self, "zlib has no rsyncable mode");
 }
 
 const GzipOption kOptions[] = {
@@ -159,8 +157,14 @@ const GzipOption kOptions[] = {
     {{'k', "keep", nullptr}, "keep the input files (always the case)", nothing},
     {{'l', "list", nullptr}, "list compressed size, uncompressed size, ratio and name", set<&Settings::list>},
     {{'L', "license", nullptr}, "the license", license},
-    {{'n', "no-name", nullptr}, "store no name or time (always the case)", nothing},
-    {{'N', "name", nullptr}, nullptr, with_name},
+    {{'n', "no-name", nullptr},
+     "store no name or time (always the case); when decompressing,\n"
+     "leave the stored ones unused (the default)",
+     set<&Settings::restoreName, false>},
+    {{'N', "name", nullptr},
+     "when decompressing, give the output the stored name and time;\n"
+     "refused when compressing (the header holds neither)",
+     set<&Settings::restoreName>},
     {{'q', "quiet", nullptr}, "no warnings", quiet},
     {{'r', "recursive", nullptr}, "work through folders", set<&Settings::recursive>},
     {{'S', "suffix", "SUF"}, "use SUF instead of .gz (at most 30 characters)", suffix},
@@ -169,23 +173,20 @@ const GzipOption kOptions[] = {
      set<&Settings::synchronous>},
     {{'t', "test", nullptr}, "check the compressed files", set<&Settings::test>},
     {{'v', "verbose", nullptr}, "a line for each file", verbose},
-    {{'6', nullptr, nullptr}, "the compression level, the only one the classes offer", nothing},
+    {{'1', "fast", nullptr}, "compress faster", level},
+    {{'2', nullptr, nullptr}, nullptr, level},
+    {{'3', nullptr, nullptr}, nullptr, level},
+    {{'4', nullptr, nullptr}, nullptr, level},
+    {{'5', nullptr, nullptr}, nullptr, level},
+    {{'6', nullptr, nullptr}, "the default level; -2 to -8 lie between -1 and -9", level},
+    {{'7', nullptr, nullptr}, nullptr, level},
+    {{'8', nullptr, nullptr}, nullptr, level},
+    {{'9', "best", nullptr}, "compress better", level},
     {{'\0', "raw", nullptr}, "compress to bare deflate data (FILE.deflate)", set<&Settings::raw>},
     {{'\0', "plugins", "DIR"}, "load the plug-ins from DIR (also PLUGHOST_PLUGINS)", plugins},
     {{'h', "help", nullptr}, "this text", help},
     {{'V', "version", nullptr}, "the version", version},
-    {{'\0', "fast", nullptr}, nullptr, other_level},
-    {{'\0', "best", nullptr}, nullptr, other_level},
     {{'\0', "rsyncable", nullptr}, nullptr, rsyncable},
-    {{'0', nullptr, nullptr}, nullptr, other_level},
-    {{'1', nullptr, nullptr}, nullptr, other_level},
-    {{'2', nullptr, nullptr}, nullptr, other_level},
-    {{'3', nullptr, nullptr}, nullptr, other_level},
-    {{'4', nullptr, nullptr}, nullptr, other_level},
-    {{'5', nullptr, nullptr}, nullptr, other_level},
-    {{'7', nullptr, nullptr}, nullptr, other_level},
-    {{'8', nullptr, nullptr}, nullptr, other_level},
-    {{'9', nullptr, nullptr}, nullptr, other_level},
 };
 
 int help(Settings &, const GzipOption &, const std::string &)
@@ -223,6 +224,10 @@ int read_options(const CommandLine &line, Settings &s)
         return usage_error("invalid suffix '" + s.suffix + "'", 1);
     if (s.raw && s.decompress)
         return usage_error("--raw only compresses", 1);
+    if (s.restoreName && !s.decompress) {
+        say("-N is not available when compressing: the stream classes store no name or time in the header");
+        return 1;
+    }
     set_quiet(s.quiet);
     return 0;
 }
@@ -327,14 +332,15 @@ void print_verbose_line(const Run &run, const std::string &inName, const Transfe
     fputc('\n', stderr);
 }
 
-// Reads the first two bytes, which must be gzip's magic number unless -f -c copies
-// the input unchanged; false after a message.
+// Reads the first bytes (at most the four up to the header's flags), which must
+// begin with gzip's magic number unless -f -c copies the input unchanged; false
+// after a message.
 bool check_magic(Run &run, const InputFile &input, std::string &taken)
 {
-    char bytes[2];
+    char bytes[4];
     const size_t n = fread(bytes, 1, sizeof bytes, input.stream());
     taken.assign(bytes, n);
-    if (n == 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b')
+    if (n >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b')
         return true;
     if (ferror(input.stream())) {
         error(run, input.name(), system_reason(errno));
@@ -372,34 +378,28 @@ bool may_write(Run &run, const InputFile &input, const std::string &outName)
     return true;
 }
 
-// One transfer from `input` into `out` (nil: nowhere, for -t and -l).
-bool transfer(Run &run, const InputFile &input, std::string taken, FILE *out, const std::string &outName, Transfer &t)
-{
-    const uint64_t size = input.info().regular ? input.info().size : 0;
-    if (run.s.decompress)
-        return decompress(input.stream(), std::move(taken), input.name(), size, out, outName, t);
-    return compress(input.stream(), input.name(), size, out, outName, run.s.raw, t);
-}
+// One transfer into `out` (nil: nowhere, for -t and -l) that `outName` names in messages.
+using Work = std::function<bool(FILE *out, const std::string &outName, Transfer &t)>;
 
 // The transfer to standard output (or nowhere, for -t and -l); false after a message.
-bool to_stream(Run &run, const InputFile &input, std::string taken, Transfer &t)
+bool to_stream(Run &run, const Work &work, Transfer &t)
 {
     FILE *out = run.s.test || run.s.list ? nullptr : stdout;
-    if (transfer(run, input, std::move(taken), out, "stdout", t))
+    if (work(out, "stdout", t))
         return true;
     run.error = true;
     run.stop = t.inputFailed || (out != nullptr && ferror(out));
     return false;
 }
 
-// The transfer into a new file that replaces `outName` once complete; false after a message.
-bool to_file(Run &run, const InputFile &input, std::string taken, const std::string &outName, Transfer &t)
+// The transfer into a new file that replaces `outName` once complete, with the
+// permission bits, owner and times of `like`; false after a message.
+bool to_file(Run &run, const Work &work, const std::string &outName, const FileInfo &like, Transfer &t)
 {
     OutputFile file;
     if (run.s.synchronous)
         file.sync_on_commit();
-    if (file.create(outName) && transfer(run, input, std::move(taken), file.stream(), outName, t) &&
-        file.commit(&input.info()))
+    if (file.create(outName) && work(file.stream(), outName, t) && file.commit(&like))
         return true;
     run.error = true;
     run.stop = t.inputFailed;
@@ -418,16 +418,75 @@ void finish(Run &run, const InputFile &input, const Transfer &t, const std::stri
         print_verbose_line(run, input.name(), t, outName);
 }
 
-// Works on an open input: into `outName`, or to standard output (or nowhere) when it is empty.
-void process_input(Run &run, const InputFile &input, const std::string &outName, const std::string &listName)
+// What ends a folder's part of a path.
+#if defined(_WIN32)
+constexpr const char *kPathSeparators = "/\\:";
+#else
+constexpr const char *kPathSeparators = "/";
+#endif
+
+// A stored name the output may take: a name in the output's folder, never a path.
+bool plain_name(const std::string &name)
 {
-    std::string taken;
-    if (run.s.decompress && !check_magic(run, input, taken))
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(kPathSeparators) == std::string::npos;
+}
+
+// `path` with its last name replaced by `name`, the bytes as they are.
+std::string with_last_name(const std::string &path, const std::string &name)
+{
+    const size_t separator = path.find_last_of(kPathSeparators);
+    return path.substr(0, separator == std::string::npos ? 0 : separator + 1) + name;
+}
+
+// -N: the stored name takes the place of the output's and the listed name, and a
+// stored time that this system can set becomes the output's modification time.
+// A name that is no plain name is refused with a warning, the names left as they are.
+void use_stored_header(Run &run, const InputFile &input, const StoredHeader &header, bool nameStored,
+                       std::string &outName, std::string &listName, FileInfo &like)
+{
+    if (header.time != 0 && static_cast<uint64_t>(std::numeric_limits<time_t>::max()) >= header.time)
+        like.modified = {header.time, 0};
+    if (!nameStored || (outName.empty() && !run.s.list))
         return;
+    if (!plain_name(header.name)) {
+        warning(run, input.name(), "stored name '" + header.name + "' is not a plain file name -- ignored");
+        return;
+    }
+    if (run.s.list)
+        listName = header.name;
+    else
+        outName = with_last_name(outName, header.name);
+}
+
+// The FNAME bit of a gzip header's flags, the fourth byte.
+constexpr unsigned char kNameFlag = 0x08;
+
+// Works on an open input: into `outName`, or to standard output (or nowhere) when it is empty.
+void process_input(Run &run, const InputFile &input, std::string outName, std::string listName)
+{
+    const uint64_t size = input.info().regular ? input.info().size : 0;
+    FileInfo like = input.info();
+    std::optional<Decompression> decompression;
+    Work work;
+    if (run.s.decompress) {
+        std::string taken;
+        if (!check_magic(run, input, taken))
+            return;
+        const bool nameStored = taken.size() >= 4 && (static_cast<unsigned char>(taken[3]) & kNameFlag);
+        decompression.emplace(input.stream(), std::move(taken));
+        if (run.s.restoreName)
+            use_stored_header(run, input, decompression->header(), nameStored, outName, listName, like);
+        work = [&](FILE *out, const std::string &name, Transfer &t) {
+            return decompression->run(input.name(), size, out, name, t);
+        };
+    } else {
+        work = [&](FILE *out, const std::string &name, Transfer &t) {
+            return compress(input.stream(), input.name(), size, out, name, run.s.raw, run.s.level, t);
+        };
+    }
     Transfer t;
-    const bool done = outName.empty()
-                          ? to_stream(run, input, std::move(taken), t)
-                          : may_write(run, input, outName) && to_file(run, input, std::move(taken), outName, t);
+    const bool done = outName.empty() ? to_stream(run, work, t)
+                                      : may_write(run, input, outName) && to_file(run, work, outName, like, t);
     if (done)
         finish(run, input, t, outName, listName);
 }

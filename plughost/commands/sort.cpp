@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "../commands.h"
 #include "common/files.h"
 #include "common/messages.h"
@@ -64,10 +68,20 @@ struct Settings {
     bool unique = false;
 };
 
-// The input, every file's bytes one after another, and where each file ends.
+// The input, every file's bytes one after another in pieces of whole lines, and
+// where each file ends. append_lines frees each piece once its lines are stored, so
+// that the text of a line is held once.
 struct Input {
-    std::string data;
+    std::vector<std::string> pieces;
+    size_t size = 0;                                  // bytes in all pieces
+    size_t lines = 0;                                 // newlines in all pieces
     std::vector<std::pair<size_t, std::string>> ends; // (end offset, file name)
+    void add(std::string piece)
+    {
+        size += piece.size();
+        lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+        pieces.push_back(std::move(piece));
+    }
     const std::string &file_at(size_t offset) const
     {
         for (const auto &end : ends)
@@ -86,15 +100,23 @@ bool read_input(const std::string &name, Input &input)
     if (!file.open(name))
         return false;
     try {
+        std::string piece;
         size_t got;
         do {
-            const size_t used = input.data.size();
-            input.data.resize(used + kChunk);
-            got = fread(input.data.data() + used, 1, kChunk, file.stream());
-            input.data.resize(used + got);
+            const size_t used = piece.size();
+            piece.resize(used + kChunk);
+            got = fread(piece.data() + used, 1, kChunk, file.stream());
+            piece.resize(used + got);
+            const size_t whole = piece.rfind('\n') + 1; // 0 while no line is whole
+            if (got == kChunk && whole != 0) {
+                input.add(piece.substr(0, whole));
+                piece.erase(0, whole);
+            }
         } while (got == kChunk);
-        if (!input.data.empty() && input.data.back() != '\n')
-            input.data.push_back('\n');
+        if (!piece.empty() && piece.back() != '\n')
+            piece.push_back('\n');
+        if (!piece.empty())
+            input.add(std::move(piece));
     } catch (const std::bad_alloc &) {
         report(file.name(), "not enough memory");
         return false;
@@ -106,7 +128,7 @@ bool read_input(const std::string &name, Input &input)
         report(file.name(), system_reason(errno));
         return false;
     }
-    input.ends.emplace_back(input.data.size(), file.name());
+    input.ends.emplace_back(input.size, file.name());
     return true;
 }
 
@@ -118,46 +140,55 @@ struct ArrayRoutines {
     PluginInteger (*count)(HostObject);
 };
 
-template <class Routine>
-Routine routine_of(const plughost::Object &array, std::string_view declaration, plughost::Kind result,
-                   const std::vector<plughost::Kind> &params)
-{
-    return reinterpret_cast<Routine>(plughost::host().find_method(array.get(), declaration, result, params));
-}
-
 ArrayRoutines routines_of(const plughost::Object &array)
 {
-    using plughost::Kind;
+    using plughost::routine;
     return {
-        routine_of<void (*)(HostObject, HostString)>(array, "Append(item as String)", Kind::None, {Kind::String}),
-        routine_of<PluginBoolean (*)(HostObject)>(array, "HasNext() as Boolean", Kind::Boolean, {}),
-        routine_of<HostString (*)(HostObject)>(array, "GetNext() as String", Kind::String, {}),
-        routine_of<PluginInteger (*)(HostObject)>(array, "Count() as Integer", Kind::Integer, {}),
+        routine<void, HostString>(array, "Append(item as String)"),
+        routine<bool>(array, "HasNext() as Boolean"),
+        routine<plughost::String>(array, "GetNext() as String"),
+        routine<int32_t>(array, "Count() as Integer"),
     };
 }
 
 // Every line of the input appended; false after a message naming the file whose
 // line could not be stored.
-bool append_lines(const plughost::Object &array, const ArrayRoutines &r, const Input &input)
+// Frees a piece whose lines are stored. The array's storage lies above the pieces
+// in the heap, so the C library is asked to give the freed pages back at once
+// rather than keep them beneath it.
+void release_piece(std::string &piece)
+{
+    std::string().swap(piece);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+bool append_lines(const plughost::Object &array, const ArrayRoutines &r, Input &input)
 {
     plughost::Host &host = plughost::host();
-    std::string_view data = input.data;
     int32_t appended = 0;
-    for (size_t at = 0; at < data.size();) {
-        const size_t end = data.find('\n', at);
-        const std::string_view line = data.substr(at, end - at);
-        if (line.size() > INT32_MAX) {
-            report(input.file_at(at), "a line longer than " + std::to_string(INT32_MAX) + " bytes");
-            return false;
+    size_t base = 0; // offset of the piece in the input
+    for (std::string &piece : input.pieces) {
+        const std::string_view data = piece;
+        for (size_t at = 0; at < data.size();) {
+            const size_t end = data.find('\n', at);
+            const std::string_view line = data.substr(at, end - at);
+            if (line.size() > INT32_MAX) {
+                report(input.file_at(base + at), "a line longer than " + std::to_string(INT32_MAX) + " bytes");
+                return false;
+            }
+            plughost::String s = host.string(line);
+            if (!s.is_nil())
+                r.append(array.get(), s.get());
+            if (s.is_nil() || r.count(array.get()) != ++appended) {
+                report(input.file_at(base + at), "not enough memory");
+                return false;
+            }
+            at = end + 1;
         }
-        plughost::String s = host.string(line);
-        if (!s.is_nil())
-            r.append(array.get(), s.get());
-        if (s.is_nil() || r.count(array.get()) != ++appended) {
-            report(input.file_at(at), "not enough memory");
-            return false;
-        }
-        at = end + 1;
+        base += piece.size();
+        release_piece(piece);
     }
     return true;
 }
@@ -309,7 +340,7 @@ int command_sort(int argc, char **argv)
             return kFailed;
     if (!load_plugin("KpStringArray"))
         return kFailed;
-    const size_t lines = static_cast<size_t>(std::count(input.data.begin(), input.data.end(), '\n'));
+    const size_t lines = input.lines;
     if (lines > INT32_MAX) {
         report(input.ends.back().second, "more than " + std::to_string(INT32_MAX) + " lines");
         return kFailed;
@@ -320,7 +351,6 @@ int command_sort(int argc, char **argv)
     const ArrayRoutines routines = routines_of(array);
     if (!append_lines(array, routines, input))
         return kFailed;
-    std::string().swap(input.data);
     array.call("Sort(ascending as Boolean)", !s.descending);
     return write_output(array, routines, s) ? 0 : kFailed;
 }

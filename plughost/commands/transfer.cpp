@@ -54,7 +54,7 @@ void report_write_failure(const OutputChannel &channel, int32_t lastError, const
 } // namespace
 
 bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, bool raw,
-              Transfer &transfer)
+              int level, Transfer &transfer)
 {
     plughost::Host &host = plughost::host();
     plughost::Object block = host.memory_block(kBlockSize);
@@ -68,8 +68,13 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
     plughost::Object sink = host.make<OutputChannel>(out);
     OutputChannel &channel = *sink.as<OutputChannel>();
     plughost::Object writer = open_writer(sink, block, raw);
-    if (int32_t error = writer.call<int32_t>(kLastError)) {
-        report_write_failure(channel, error, outName);
+    int32_t opened = writer.call<int32_t>(kLastError);
+    if (opened == 0) {
+        writer.set("Level", static_cast<int32_t>(level));
+        opened = writer.call<int32_t>(kLastError);
+    }
+    if (opened != 0) {
+        report_write_failure(channel, opened, outName);
         return false;
     }
     Progress progress(inName, inputSize, 64ull << 20);
@@ -100,17 +105,37 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
     return true;
 }
 
-bool decompress(FILE *in, std::string taken, const std::string &inName, uint64_t inputSize, FILE *out,
-                const std::string &outName, Transfer &transfer)
+struct Decompression::Reader {
+    plughost::Object block;
+    plughost::Object source;
+    plughost::Object reader;
+};
+
+Decompression::Decompression(FILE *in, std::string taken) : reader_(new Reader)
 {
     plughost::Host &host = plughost::host();
-    plughost::Object block = host.memory_block(kBlockSize);
-    plughost::Object source = host.make<InputChannel>(in, std::move(taken));
-    const InputChannel &channel = *source.as<InputChannel>();
-    plughost::Object reader = host.create(
-        "ZStreamReader", "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)", source, block);
+    reader_->block = host.memory_block(kBlockSize);
+    reader_->source = host.make<InputChannel>(in, std::move(taken));
+    reader_->reader = host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)",
+                                  reader_->source, reader_->block);
+}
+
+Decompression::~Decompression() = default;
+
+StoredHeader Decompression::header() const
+{
+    const plughost::Object &reader = reader_->reader;
+    // The time is the header's unsigned field in the Integer's 32 bits.
+    return {reader.get<plughost::String>("Name").str(), static_cast<uint32_t>(reader.get<int32_t>("ModificationTime"))};
+}
+
+bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName,
+                        Transfer &transfer)
+{
+    const plughost::Object &reader = reader_->reader;
+    const InputChannel &channel = *reader_->source.as<InputChannel>();
     Progress progress(inName, inputSize, 256ull << 20);
-    const unsigned char *bytes = block_bytes(block);
+    const unsigned char *bytes = block_bytes(reader_->block);
     for (;;) {
         const int32_t n = reader.call<int32_t>("ReadBlock() as Integer");
         const int32_t error = reader.call<int32_t>(kLastError);

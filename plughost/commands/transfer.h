@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace command {
@@ -18,17 +19,38 @@ struct Transfer {
 // The gzip header and trailer the writer adds to the compressed data.
 constexpr uint64_t kGzipFraming = 18;
 
-// Compresses `in` into `out` (bare deflate data with `raw`); false after a
+// Compresses `in` into `out` (bare deflate data with `raw`) at `level` (1 to 9); false after a
 // message naming `inName` or `outName`, whichever failed. When a read fails the
 // output stops where it was: what was written stays, and no trailer follows, so
 // that a reader sees the data cut; an input that fails before any byte was read
 // writes nothing.
 bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, bool raw,
-              Transfer &transfer);
+              int level, Transfer &transfer);
 
-// Decompresses `in`, of which `taken` was read already, into `out` (nil: the data
-// is only checked); false after a message naming the file that failed.
-bool decompress(FILE *in, std::string taken, const std::string &inName, uint64_t inputSize, FILE *out,
-                const std::string &outName, Transfer &transfer);
+// What the header of the first member stores.
+struct StoredHeader {
+    std::string name;  // as stored (ISO 8859-1), empty when none
+    uint32_t time = 0; // seconds since 1970, 0 when none
+};
+
+// A decompression of `in`, of which `taken` was read already: made, it has read
+// the first member's header, so that what it stores is known before any output is.
+class Decompression {
+public:
+    Decompression(FILE *in, std::string taken);
+    ~Decompression();
+    Decompression(const Decompression &) = delete;
+    Decompression &operator=(const Decompression &) = delete;
+
+    StoredHeader header() const;
+
+    // Decompresses into `out` (nil: the data is only checked); false after a
+    // message naming the file that failed.
+    bool run(const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, Transfer &transfer);
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> reader_;
+};
 
 } // namespace command

@@ -151,7 +151,11 @@ TEST(Usage, AnErrorSaysWhatAndWhereHelpIs)
          1,
          "plughost gzip: option '--force' doesn't allow an argument\nTry 'plughost gzip --help' for more "
          "information.\n"},
-        {{"gzip", "-3"}, 1, "plughost gzip: -3 is not available: the stream classes compress at level 6 only\n"},
+        {{"gzip", "-0"}, 1, "plughost gzip: invalid option -- '0'\nTry 'plughost gzip --help' for more information.\n"},
+        {{"gzip", "-N"},
+         1,
+         "plughost gzip: -N is not available when compressing: the stream classes store no name or time in the "
+         "header\n"},
         {{"describe", "--bogus"},
          1,
          "plughost describe: unrecognized option '--bogus'\nTry 'plughost describe --help' for more information.\n"},
@@ -171,10 +175,10 @@ TEST(Help, EveryVerbDescribesItsOptionsAndDifferences)
         const char *verb;
         std::vector<std::string> mentions;
     } rows[] = {
-        {"gzip",
-         {"--stdout", "--decompress", "--force", "--keep", "--list", "--no-name", "--quiet", "--recursive", "--suffix",
-          "--test", "--verbose", "--raw", "--plugins", "--version", "Unlike gzip", "Exit status"}},
-        {"gunzip", {"--stdout", "--list", "--test", "Unlike gzip", "trailer"}},
+        {"gzip", {"--stdout",    "--decompress", "--force", "--keep",    "--list",  "--no-name",   "--quiet",
+                  "--recursive", "--suffix",     "--test",  "--verbose", "--raw",   "--plugins",   "--version",
+                  "--fast",      "--best",       "--name",  "-6",        "gzip -n", "Unlike gzip", "Exit status"}},
+        {"gunzip", {"--stdout", "--list", "--test", "--name", "Unlike gzip", "trailer"}},
         {"sort", {"--output", "--reverse", "--unique", "--plugins", "--version", "Unlike sort", "Exit status"}},
         {"describe", {"--plugins", "--version"}},
     };

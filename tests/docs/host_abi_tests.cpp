@@ -114,7 +114,7 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
     // after the fixture's loads.
     host.clear_resolver_log();
     {
-        host.load(plugin_path("KpZStream"), true);
+        load_fresh_plugin("KpZStream");
         const std::vector<std::string> entry = asked_since(0);
         EXPECT_EQ(entry, order_cell(guide, "KpZStream", 1));
         {
@@ -136,7 +136,7 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
     std::vector<std::string> asked = host.resolver_log();
     host.clear_resolver_log();
     {
-        host.load(plugin_path("KpStringArray"), true);
+        load_fresh_plugin("KpStringArray");
         const std::vector<std::string> entry = asked_since(0);
         EXPECT_EQ(entry, order_cell(guide, "KpStringArray", 1));
         {

@@ -307,7 +307,7 @@ TEST_F(WritingTest, AWriterBlockTheHostCannotBuildIsAFailedWrite)
 {
     Object writer = host.make<ScriptedWriter>();
     Stream stream = open_writer(writer);
-    host.failBuildString = [](int32_t length) { return length == 16384; };
+    host.faults.failBuildString = [](int32_t length) { return length == 16384; };
     const std::string data = sample_random(100000);
     const int32_t taken = cs_write(stream.get(), data.data(), static_cast<uint32_t>(data.size()));
     EXPECT_LT(taken, static_cast<int32_t>(data.size()));
@@ -317,7 +317,7 @@ TEST_F(WritingTest, AWriterBlockTheHostCannotBuildIsAFailedWrite)
 
     // Once the host can build strings again the stream ends as a member of exactly
     // what deflate took: the trailer describes no data that is not in the stream.
-    host.failBuildString = nullptr;
+    host.faults.failBuildString = nullptr;
     const Closed closed = close_stream(stream);
     EXPECT_EQ(closed.result, Z_OK);
     EXPECT_EQ(closed.uncompressedSize, static_cast<uint32_t>(taken));

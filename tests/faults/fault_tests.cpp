@@ -224,10 +224,10 @@ TEST_F(Faults, ReadWhenTheHostCannotMakeItsStringAnswersNil)
     write_file(p, gzip_member("hello, world", 6, 0));
     Object r = reader_of_file(p);
     ASSERT_EQ(last_error(r), 0);
-    host.failBuildString = [](int32_t) { return true; };
+    host.faults.failBuildString = [](int32_t) { return true; };
     EXPECT_TRUE(r.call<String>(kRead, 5).is_nil());
     EXPECT_EQ(last_error(r), 0);
-    host.failBuildString = nullptr;
+    host.faults.failBuildString = nullptr;
     EXPECT_EQ(r.call<String>(kRead, 100).str(), "hello, world") << "a refused string costs no data";
 }
 
@@ -236,9 +236,9 @@ TEST_F(Faults, NoPathFromTheHostFailsTheOpen)
     const std::string p = path("data.gz");
     write_file(p, gzip_member("x", 6, 0));
     Object folder = host.folder_item(p);
-    host.failBuildString = [](int32_t) { return true; };
+    host.faults.failBuildString = [](int32_t) { return true; };
     Object r = host.create("ZStreamReader", kReaderFromFile, folder);
-    host.failBuildString = nullptr;
+    host.faults.failBuildString = nullptr;
     EXPECT_EQ(last_error(r), 1);
 }
 
@@ -247,15 +247,15 @@ TEST_F(Faults, WriterObjectWhoseBlocksTheHostCannotMakeReportsTheLoss)
     Object sink = host.make<ScriptedWriter>();
     Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
     ASSERT_EQ(sink.as<ScriptedWriter>()->data.size(), 10u) << "the header";
-    host.failBuildString = [](int32_t) { return true; };
+    host.faults.failBuildString = [](int32_t) { return true; };
     w.call(kWrite, String()); // nil: nothing to do
     const std::string data = sample_random(60000);
-    host.failBuildString = nullptr;
+    host.faults.failBuildString = nullptr;
     String s = host.string(data);
-    host.failBuildString = [](int32_t length) { return length > 4; };
+    host.faults.failBuildString = [](int32_t length) { return length > 4; };
     w.call(kWrite, s);
     w.call("Close");
-    host.failBuildString = nullptr;
+    host.faults.failBuildString = nullptr;
     EXPECT_EQ(last_error(w), kZErrno) << "blocks that never reached the writer";
     EXPECT_EQ(sink.as<ScriptedWriter>()->data.size(), 10u);
 }
@@ -264,11 +264,11 @@ TEST_F(Faults, NoMemoryBlockFromTheHostLeavesNoBuffer)
 {
     const std::string p = path("data.gz");
     write_file(p, gzip_member("block data", 6, 0));
-    host.failNewMemoryBlock = [](int32_t) { return true; };
+    host.faults.failNewMemoryBlock = [](int32_t) { return true; };
     Object r = reader_of_file(p);
     Object sink = host.make<ScriptedWriter>();
     Object w = host.create("ZStreamWriter", kWriterToChannel, sink);
-    host.failNewMemoryBlock = nullptr;
+    host.faults.failNewMemoryBlock = nullptr;
     ASSERT_EQ(last_error(r), 0);
     EXPECT_TRUE(r.get<Object>("Buffer").is_nil());
     EXPECT_EQ(r.call<int32_t>(kReadBlock), 0);

@@ -48,12 +48,12 @@ TEST_F(Regression, FramingTheWriterNeverGotFailsTheClose)
     for (const Case &c : cases) {
         Object sink = host.make<ScriptedWriter>();
         if (c.duringOpen)
-            host.failBuildString = [&c](int32_t length) { return length == c.refusedLength; };
+            host.faults.failBuildString = [&c](int32_t length) { return length == c.refusedLength; };
         Object w = host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
-        host.failBuildString = [&c](int32_t length) { return length == c.refusedLength; };
+        host.faults.failBuildString = [&c](int32_t length) { return length == c.refusedLength; };
         w.call("Write(data as String)", String::adopt(host.build_string("payload", 7)));
         w.call("Close");
-        host.failBuildString = nullptr;
+        host.faults.failBuildString = nullptr;
         EXPECT_EQ(w.call<int32_t>("LastError() as Integer"), -1) << c.name;
     }
 }

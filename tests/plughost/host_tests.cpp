@@ -1,7 +1,17 @@
 // The host's own contract: accounting, the resolver, declarations and channels.
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "files.h"
 #include "host_fixture.h"
+#include "sample_data.h"
 
 using namespace plughost;
 
@@ -149,3 +159,141 @@ TEST_F(HostChannels, ScriptedReaderAnswersInBlocksAndFailsOnCue)
     EXPECT_EQ(lastError(reader.get()), 5);
     EXPECT_EQ(r->readCounts, (std::vector<int32_t>{100, 2, 100}));
 }
+
+// Counts cross from size_t to the 32-bit Integer only when they fit.
+TEST(IntegerCounts, FitOrAreRefused)
+{
+    struct Case {
+        size_t count;
+        std::optional<int32_t> integer;
+    } cases[] = {
+        {0, 0},
+        {1, 1},
+        {size_t(INT32_MAX), INT32_MAX},
+        {size_t(INT32_MAX) + 1, std::nullopt},
+        {size_t(UINT32_MAX), std::nullopt},
+        {SIZE_MAX, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(integer_count(c.count), c.integer) << c.count;
+}
+
+// A load that fails leaves nothing behind: the library is closed and its private
+// copy, with the folder made for it, is gone. The temporary folder is one of the
+// test's own, so that what is left in it shows.
+class FailedLoads : public HostTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        temp_ = fresh_temp_folder("kp-failed-loads");
+        source_ = fresh_temp_folder("kp-failed-loads-source");
+        saved_ = std::filesystem::temp_directory_path().string();
+        set_temp_folder(temp_);
+    }
+    void TearDown() override
+    {
+        set_temp_folder(saved_);
+        std::filesystem::remove_all(temp_);
+        std::filesystem::remove_all(source_);
+        HostTest::TearDown();
+    }
+    static void set_temp_folder(const std::string &folder)
+    {
+#if defined(_WIN32)
+        SetEnvironmentVariableA("TMP", folder.c_str());
+        SetEnvironmentVariableA("TEMP", folder.c_str());
+#else
+        setenv("TMPDIR", folder.c_str(), 1);
+#endif
+    }
+    bool temp_is_empty() const { return std::filesystem::is_empty(temp_); }
+
+    std::string temp_, source_, saved_;
+};
+
+// The library to load for each case, made in `folder` when it is not a built one.
+std::string library_for(const std::string &kind, const std::string &folder)
+{
+    std::filesystem::path tests = std::filesystem::path(plugin_dir()).parent_path() / "tests";
+    if (kind == "NoEntryPoint")
+        return (tests / std::filesystem::path(plugin_path("KpNoEntry")).filename()).string();
+    std::string path = (std::filesystem::path(folder) / plugin_file_name("NotALibrary")).string();
+    if (kind == "NotALibrary")
+        write_file(path, "plain text, not a library\n");
+    return path; // "Missing": never made
+}
+
+TEST_P(FailedLoads, LeaveNoPrivateCopy)
+{
+    const std::string library = library_for(GetParam(), source_);
+    const size_t classes = host.classes().size();
+    EXPECT_ANY_THROW(load_private_copy(library));
+    EXPECT_TRUE(temp_is_empty());
+    EXPECT_EQ(host.classes().size(), classes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, FailedLoads, ::testing::Values("Missing", "NotALibrary", "NoEntryPoint"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+
+// Each private copy lies in a folder of its own, which unload removes.
+TEST_F(FailedLoads, PrivateCopiesHaveFoldersOfTheirOwn)
+{
+    Plugin &first = load_fresh_plugin("KpStringArray");
+    Plugin &second = load_fresh_plugin("KpStringArray");
+    size_t folders = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(temp_)) {
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+        ++folders;
+    }
+    EXPECT_EQ(folders, 2u);
+    unload_private_copy(first);
+    unload_private_copy(second);
+    EXPECT_TRUE(temp_is_empty());
+}
+
+// A moved handle keeps the host's hold on its reference: a plug-in still cannot
+// give that reference back.
+TEST_F(HostAccounting, AMovedHandleStillHoldsItsReference)
+{
+    String s = host.string("held");
+    String moved = std::move(s);
+    service<REALUnlockStringFn>("REALUnlockString")(moved.get());
+    EXPECT_TRUE(host.is_live(moved.get()));
+    EXPECT_EQ(host.references(moved.get()), 1);
+    ASSERT_EQ(host.take_violations().size(), 1u);
+}
+
+// routine<R, A...> types a plug-in method's routine by the kinds the caller uses,
+// and refuses kinds the declaration does not have.
+TEST_F(HostAccounting, TypedRoutinesCheckTheirKinds)
+{
+    load_plugin_once("KpStringArray");
+    Object array = host.create("StringArray", "Constructor()");
+    String item = host.string("x");
+    routine<void, HostString>(array, "Append(item as String)")(array.get(), item.get());
+    EXPECT_EQ(routine<int32_t>(array, "Count() as Integer")(array.get()), 1);
+    EXPECT_THROW(routine<bool>(array, "Count() as Integer"), CallError);
+    EXPECT_THROW((routine<void, int32_t>(array, "Append(item as String)")), CallError);
+    EXPECT_THROW((routine<void, HostString, bool>(array, "Append(item as String)")), CallError);
+}
+
+// Strings of every layout (text in the slot of its size, or storage of its own past
+// the largest slot) keep their text and catch the writes around it.
+class StringLayouts : public HostTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(StringLayouts, KeepTheirTextAndCatchWritesPastIt)
+{
+    const int32_t length = GetParam();
+    const std::string text = sample_text(static_cast<size_t>(length));
+    HostString s = host.build_string(text.data(), length);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text_of(s), text);
+    EXPECT_EQ(reinterpret_cast<const char *>(s->storage)[1 + length], '\0');
+    reinterpret_cast<char *>(s->storage)[2 + length] ^= 1; // the canary after the zero
+    host.unlock(s);
+    ASSERT_EQ(host.violations().size(), 1u) << length;
+    EXPECT_EQ(host.take_violations()[0].what, "a released string: bytes past its text were written");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, StringLayouts, ::testing::Values(0, 1, 8, 9, 33, 34, 224, 225, 1000, 70000));

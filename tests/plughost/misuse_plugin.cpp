@@ -5,6 +5,7 @@
 // Every method is declared "Name(stream as BinaryStream,item as FolderItem)" and
 // may use the two host objects it is handed.
 #include <cstring>
+#include <string>
 
 #include "plugin_abi.h"
 
@@ -17,6 +18,9 @@
 namespace {
 
 HostResolver resolve;
+
+constexpr size_t kLongText = 200;
+constexpr PluginWord kLengthened = 1 << 20;
 
 template <class Service>
 Service service(const char *name)
@@ -182,6 +186,29 @@ void lengthen_string(HostObject, HostObject, HostObject)
     unlock_string(s);
 }
 
+// Text long enough to have storage of its own, so that a read past it leaves the
+// heap block.
+HostString build_long() { return build(std::string(kLongText, 'a').c_str()); }
+
+void lengthen_and_write(HostObject, HostObject stream, HostObject)
+{
+    HostString s = build_long();
+    s->length = kLengthened;
+    write_routine(stream)(stream, s);
+    unlock_string(s);
+}
+
+void lengthen_and_compare(HostObject, HostObject, HostObject)
+{
+    HostString a = build_long();
+    HostString b = build_long();
+    a->length = kLengthened;
+    b->length = kLengthened;
+    compare(a, b, 1);
+    unlock_string(a);
+    unlock_string(b);
+}
+
 void write_past_text(HostObject, HostObject, HostObject)
 {
     HostString s = build("abcd");
@@ -261,6 +288,8 @@ MethodDescription misuseMethods[] = {
     {routine(unlock_borrowed_argument), nullptr, "UnlockBorrowedArgument" MISUSE_ARGS, kDescriptionFlags},
     {routine(write_storage_address_byte), nullptr, "WriteStorageAddressByte" MISUSE_ARGS, kDescriptionFlags},
     {routine(lengthen_string), nullptr, "LengthenString" MISUSE_ARGS, kDescriptionFlags},
+    {routine(lengthen_and_write), nullptr, "LengthenAndWrite" MISUSE_ARGS, kDescriptionFlags},
+    {routine(lengthen_and_compare), nullptr, "LengthenAndCompare" MISUSE_ARGS, kDescriptionFlags},
     {routine(write_past_text), nullptr, "WritePastText" MISUSE_ARGS, kDescriptionFlags},
     {routine(write_host_word_0), nullptr, "WriteHostWord0" MISUSE_ARGS, kDescriptionFlags},
     {routine(write_host_word_2), nullptr, "WriteHostWord2" MISUSE_ARGS, kDescriptionFlags},

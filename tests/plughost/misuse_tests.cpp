@@ -49,6 +49,13 @@ const Misuse kMisuses[] = {
     {"WriteStorageAddressByte", Returns::Nothing, {"a released string: the byte at its storage address was written"}},
     {"LengthenString", Returns::Nothing, {"a released string: its length 5 lies outside 0..4"}},
     {"WritePastText", Returns::Nothing, {"a released string: bytes past its text were written"}},
+    // Strings read with a length beyond their storage: recorded once, at the first
+    // read, and cut back, so that neither the read nor the release goes past the text.
+    {"LengthenAndWrite", Returns::Nothing, {"a string whose length 1048576 exceeds its storage of 200 was read"}},
+    {"LengthenAndCompare",
+     Returns::Nothing,
+     {"a string whose length 1048576 exceeds its storage of 200 was read",
+      "a string whose length 1048576 exceeds its storage of 200 was read"}},
     // Instance records.
     {"WritePastInstance", Returns::Nothing, {"Misuse: bytes past the end of its instance record were written"}},
     // The other services.

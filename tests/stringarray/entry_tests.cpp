@@ -106,7 +106,7 @@ TEST_F(StringArrayEntry, EachHostVersionGetsWhatItCanRead)
             EXPECT_EQ(a.call<int32_t>("Count() as Integer"), 1) << c.label;
             EXPECT_EQ(a.call<String>("Item(n as Integer) as String", 0).str(), "y") << c.label;
         }
-        host.unload(plugin);
+        unload_private_copy(plugin);
         EXPECT_TRUE(host.balanced()) << c.label << ": " << host.report();
     }
 }
@@ -133,5 +133,5 @@ TEST_F(StringArrayEntry, ObjectMethodLookupIsFoundWhenTheHostGainsIt)
         a.call("AddItems(iter as IStringIterator)", it);
         EXPECT_TRUE(host.resolver_log().empty());
     }
-    host.unload(plugin);
+    unload_private_copy(plugin);
 }

@@ -290,12 +290,12 @@ TEST_F(Sorting, ContradictoryComparisonsStayInsideTheItems)
                 for (const String &h : handles)
                     items.insert(h.get());
                 bool comparedAStranger = false; // a scan ran off the range
-                host.compareOverride = [&](HostString x, HostString y) {
+                host.faults.compareOverride = [&](HostString x, HostString y) {
                     comparedAStranger |= !items.count(x) || !items.count(y);
                     return c.compare(x, y);
                 };
                 a.call(kSort, ascending);
-                host.compareOverride = nullptr;
+                host.faults.compareOverride = nullptr;
                 EXPECT_FALSE(comparedAStranger) << c.name << ", " << n << " items";
                 std::vector<size_t> where = positions(a, handles);
                 std::sort(where.begin(), where.end());

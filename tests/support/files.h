@@ -4,6 +4,7 @@
 #include <string>
 
 std::string read_file(const std::string &path); // empty when it cannot be read
+// Throws runtime_error when the file cannot be made or written in full.
 void write_file(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
 

@@ -139,7 +139,7 @@ TEST_F(PlughostGzip, FailuresAreReportedAndLeaveNoOutput)
 
     EXPECT_EQ(run({"gunzip", "missing.gz"}).status, 1);
     EXPECT_EQ(run({"gunzip", "data"}).status, 2); // no known suffix
-    EXPECT_EQ(run({"gzip", "-9", "data"}).status, 1);
+    EXPECT_EQ(run({"gzip", "-0", "data"}).status, 1);
     EXPECT_FALSE(file_exists(folder_.path("data.gz")));
     ASSERT_EQ(run({"gzip", "data"}).status, 0);
     EXPECT_EQ(run({"gzip", "data"}).status, 2); // the output exists

@@ -212,7 +212,7 @@ TEST_F(ZStreamRegistration, EntryAsksForServicesByHostVersion)
                 expect_record(cls, kClasses[i]);
             }
         }
-        host.unload(plugin);
+        unload_private_copy(plugin);
         EXPECT_TRUE(host.balanced()) << host.report();
     }
 }
@@ -243,5 +243,5 @@ TEST_F(ZStreamRegistration, ChannelServicesAreLookedUpAtFirstUse)
         EXPECT_EQ(host.resolver_log(), (std::vector<std::string>{"REALpathFromFolderItem", "REALpathFromFolderItem",
                                                                  "GetInterfaceRoutine", "REALLoadObjectMethod"}));
     }
-    host.unload(plugin);
+    unload_private_copy(plugin);
 }

@@ -237,9 +237,9 @@ TEST_F(ZStreamFaults, ReadCountsThatCannotBeServedAnswerNil)
 TEST_F(ZStreamFaults, ReadWithoutAHostStringAnswersNil)
 {
     Object z = in_state(State::OpenForReading);
-    host.failBuildString = [](int32_t length) { return length == 6; };
+    host.faults.failBuildString = [](int32_t length) { return length == 6; };
     EXPECT_TRUE(z.call<String>(kRead, 5).is_nil());
-    host.failBuildString = nullptr;
+    host.faults.failBuildString = nullptr;
     EXPECT_EQ(z.get<int32_t>("Position"), 3);
     EXPECT_EQ(z.call<String>(kRead, 5).str(), "lo wo");
 }
@@ -258,10 +258,10 @@ TEST_F(ZStreamFaults, ReadAfterAFailureAnswersAnEmptyString)
 
 TEST_F(ZStreamFaults, DefaultBufferThatTheHostCannotMakeLeavesNoBuffer)
 {
-    host.failNewMemoryBlock = [](int32_t) { return true; };
+    host.faults.failNewMemoryBlock = [](int32_t) { return true; };
     Object sink = host.make<BinaryStream>();
     Object w = host.create("ZStreamWriter", kWriterToBinaryStream, sink, false);
-    host.failNewMemoryBlock = nullptr;
+    host.faults.failNewMemoryBlock = nullptr;
     EXPECT_TRUE(w.get<Object>("Buffer").is_nil());
     w.call(kWriteBlock, 1);
     EXPECT_EQ(w.call<int32_t>(kLastError), 1);

@@ -6,41 +6,8 @@
 
 namespace command {
 
-namespace {
-
-// The channel a routine was called on; a routine called on anything else is a
-// misuse the host records, and does nothing.
-template <class T>
-T *self(HostObject o)
-{
-    T *t = plughost::host().is_live(o) ? plughost::object_cast<T>(o) : nullptr;
-    if (t == nullptr)
-        plughost::host().violation("a channel routine called on an object that is not alive or not its own");
-    return t;
-}
-
-HostString channel_read(HostObject o, PluginInteger count)
-{
-    auto *channel = self<InputChannel>(o);
-    return channel ? channel->read(count) : nullptr;
-}
-
-PluginInteger channel_last_error(HostObject o)
-{
-    auto *channel = self<InputChannel>(o);
-    return channel ? channel->lastError : 1;
-}
-
-void channel_write(HostObject o, HostString s)
-{
-    if (auto *channel = self<OutputChannel>(o))
-        channel->write(s);
-}
-
-} // namespace
-
 InputChannel::InputChannel(FILE *file, std::string taken)
-    : ObjectBase("InputChannel", {"IStreamReader", "IBinaryStreamReader"}), file_(file), taken_(std::move(taken))
+    : ReaderChannel("InputChannel"), file_(file), taken_(std::move(taken))
 {
 }
 
@@ -60,28 +27,17 @@ HostString InputChannel::read(int32_t count)
     }
     lastError = n == 0 && error != 0 ? 1 : 0;
     delivered += n;
-    return plughost::host().build_string(buffer_.data(), static_cast<int32_t>(n));
-}
-
-PluginRoutine InputChannel::interface_routine(std::string_view interfaceName, std::string_view routineName)
-{
-    if (!implements(interfaceName))
-        return nullptr;
-    if (routineName == "Read")
-        return reinterpret_cast<PluginRoutine>(channel_read);
-    if (routineName == "LastError")
-        return reinterpret_cast<PluginRoutine>(channel_last_error);
-    return nullptr;
+    return plughost::host().build_string(std::string_view(buffer_.data(), n));
 }
 
 OutputChannel::OutputChannel(FILE *file)
-    : ObjectBase("OutputChannel", {"IStreamWriter", "IBinaryStreamWriter"}), file_(file)
+    : WriterChannel("OutputChannel", {kInterfaceStreamWriter, kInterfaceBinaryStreamWriter}, Method::WriteString),
+      file_(file)
 {
 }
 
-void OutputChannel::write(HostString s)
+void OutputChannel::write(std::string_view bytes)
 {
-    const std::string_view bytes = plughost::text_of(s);
     if (failed)
         return;
     errno = 0;
@@ -91,18 +47,6 @@ void OutputChannel::write(HostString s)
         return;
     }
     written += bytes.size();
-}
-
-PluginRoutine OutputChannel::interface_routine(std::string_view interfaceName, std::string_view routineName)
-{
-    if (implements(interfaceName) && routineName == "Write")
-        return reinterpret_cast<PluginRoutine>(channel_write);
-    return nullptr;
-}
-
-PluginRoutine OutputChannel::method(std::string_view declaration)
-{
-    return declaration == "Write(data as String)" ? reinterpret_cast<PluginRoutine>(channel_write) : nullptr;
 }
 
 } // namespace command

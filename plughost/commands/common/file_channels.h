@@ -7,17 +7,17 @@
 #include <cstdio>
 #include <string>
 
-#include "host.h"
+#include "channels.h"
 
 namespace command {
 
-// "Read" and "LastError" under IStreamReader and IBinaryStreamReader. Bytes the
-// command took from the file already (to look at them) come first.
-class InputChannel : public plughost::ObjectBase {
+// A reader channel over a file. Bytes the command took from the file already (to
+// look at them) come first.
+class InputChannel : public plughost::ReaderChannel {
 public:
     InputChannel(FILE *file, std::string taken);
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
-    HostString read(int32_t count);
+    HostString read(int32_t count) override;
+    int32_t last_error() override { return lastError; }
 
     uint64_t delivered = 0;
     int error = 0; // errno of a failed read, else 0
@@ -29,14 +29,11 @@ private:
     std::string buffer_;
 };
 
-// "Write" under IStreamWriter and IBinaryStreamWriter, and a BinaryStream's
-// "Write(data as String)".
-class OutputChannel : public plughost::ObjectBase {
+// A writer channel over a file, which also serves as a BinaryStream.
+class OutputChannel : public plughost::WriterChannel {
 public:
     explicit OutputChannel(FILE *file);
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
-    PluginRoutine method(std::string_view declaration) override;
-    void write(HostString s);
+    void write(std::string_view bytes) override;
 
     uint64_t written = 0;
     int error = 0; // errno of the first failed write, else 0

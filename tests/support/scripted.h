@@ -1,6 +1,7 @@
 // Scripted test doubles: host-language channel and iterator objects whose answers a
 // test scripts (short, oversized or failing reads, hidden routines) and whose calls
 // they log. Linked by tests, fuzz targets and benchmarks, never by the command.
+// Their hide flags take a routine away, as a host object lacking it would.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace plughost {
 
 // A reader channel: "Read" and "LastError" under the interfaces it lists.
-class ScriptedReader : public ObjectBase {
+class ScriptedReader : public ReaderChannel {
 public:
     explicit ScriptedReader(std::string data, std::vector<std::string> interfaces = {kInterfaceStreamReader,
                                                                                      kInterfaceBinaryStreamReader});
@@ -37,20 +38,19 @@ public:
     std::vector<std::string> calls;  // "Read" and "LastError", in order
     size_t position = 0;             // bytes delivered so far
 
-    HostString read(int32_t count);
-    int32_t last_error();
+    HostString read(int32_t count) override;
+    int32_t last_error() override;
 
 private:
     int32_t lastError_ = 0;
 };
 
 // A writer channel: "Write" under the interfaces it lists; collects what it gets.
-class ScriptedWriter : public ObjectBase {
+class ScriptedWriter : public WriterChannel {
 public:
     explicit ScriptedWriter(std::vector<std::string> interfaces = {kInterfaceStreamWriter,
                                                                    kInterfaceBinaryStreamWriter});
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override;
-    void write(HostString s);
+    void write(std::string_view bytes) override;
 
     std::string data;
     std::vector<size_t> writes; // length of each string received

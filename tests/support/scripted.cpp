@@ -7,7 +7,7 @@ namespace plughost {
 // ---- ScriptedReader ----
 
 ScriptedReader::ScriptedReader(std::string data, std::vector<std::string> interfaces)
-    : ObjectBase("ScriptedReader", std::move(interfaces)), data(std::move(data))
+    : ReaderChannel("ScriptedReader", std::move(interfaces)), data(std::move(data))
 {
 }
 
@@ -32,11 +32,11 @@ HostString ScriptedReader::read(int32_t count)
     if (call == oversizeAtCall && n < want) {
         std::string padded = data.substr(position, n) + std::string(want - n, 'x');
         position += n;
-        return host().build_string(padded.data(), static_cast<int32_t>(padded.size()));
+        return host().build_string(padded);
     }
     if (n == 0 && nilAtEnd)
         return nullptr;
-    HostString s = host().build_string(data.data() + position, static_cast<int32_t>(n));
+    HostString s = host().build_string(std::string_view(data).substr(position, n));
     position += n;
     return s;
 }
@@ -49,28 +49,22 @@ int32_t ScriptedReader::last_error()
 
 PluginRoutine ScriptedReader::interface_routine(std::string_view interfaceName, std::string_view routineName)
 {
-    return implements(interfaceName) ? reader_routine<ScriptedReader>(routineName, hideRead, hideLastError) : nullptr;
+    if ((routineName == kRoutineRead && hideRead) || (routineName == kRoutineLastError && hideLastError))
+        return nullptr;
+    return ReaderChannel::interface_routine(interfaceName, routineName);
 }
 
 // ---- ScriptedWriter ----
 
 ScriptedWriter::ScriptedWriter(std::vector<std::string> interfaces)
-    : ObjectBase("ScriptedWriter", std::move(interfaces))
+    : WriterChannel("ScriptedWriter", std::move(interfaces))
 {
 }
 
-void ScriptedWriter::write(HostString s)
+void ScriptedWriter::write(std::string_view bytes)
 {
-    if (!require_live(s, kRoutineWrite))
-        return;
-    std::string_view bytes = text_of(s);
     data.append(bytes);
     writes.push_back(bytes.size());
-}
-
-PluginRoutine ScriptedWriter::interface_routine(std::string_view interfaceName, std::string_view routineName)
-{
-    return implements(interfaceName) ? writer_routine<ScriptedWriter>(routineName) : nullptr;
 }
 
 // ---- ScriptedIterator ----
@@ -98,7 +92,7 @@ static HostString iterator_get_next(HostObject o)
     if (it->next >= it->items.size())
         return nullptr;
     const std::optional<std::string> &item = it->items[it->next++];
-    return item ? host().build_string(item->data(), static_cast<int32_t>(item->size())) : nullptr;
+    return item ? host().build_string(*item) : nullptr;
 }
 
 PluginRoutine ScriptedIterator::method(std::string_view declaration)
