@@ -106,18 +106,14 @@ std::vector<Object> readers_of_file(const std::string &path)
 class ComplainingReader : public ScriptedReader {
 public:
     using ScriptedReader::ScriptedReader;
-    PluginRoutine interface_routine(std::string_view interfaceName, std::string_view routineName) override
-    {
-        return implements(interfaceName) ? reader_routine<ComplainingReader>(routineName) : nullptr;
-    }
-    HostString read(int32_t count)
+    HostString read(int32_t count) override
     {
         const size_t before = position;
         HostString piece = ScriptedReader::read(count);
         delivered = position > before;
         return piece;
     }
-    int32_t last_error() const { return delivered ? 7 : 0; }
+    int32_t last_error() override { return delivered ? 7 : 0; }
 
 private:
     bool delivered = false;
