@@ -375,6 +375,10 @@ const Claim kClaims[] = {
                  EXPECT_EQ(r.call<int32_t>(kLastError), -3);
                  EXPECT_FALSE(r.get<bool>("PassThrough"));
                  expect_failed_for_good(r, read_loop(r), -3);
+                 EXPECT_EQ(r.get<int32_t>("Position"), -1);
+                 r.call(kSeek, 0, false);
+                 EXPECT_EQ(r.call<int32_t>(kLastError), -1) << "a failed stream refuses every seek";
+                 EXPECT_TRUE(r.call<bool>(kEOF));
                  r.call("Close");
                  EXPECT_EQ(r.call<int32_t>(kLastError), -3) << "the object was Open: Close keeps the failure";
              }
