@@ -333,9 +333,9 @@ void print_verbose_line(const Run &run, const std::string &inName, const Transfe
 }
 
 // Reads the first bytes (at most the four up to the header's flags), which must
-// begin with gzip's magic number unless -f -c copies the input unchanged; false
-// after a message.
-bool check_magic(Run &run, const InputFile &input, std::string &taken)
+// begin with gzip's magic number unless -f copies the input unchanged to standard
+// output (with -c, or from standard input); false after a message.
+bool check_magic(Run &run, const InputFile &input, bool toStandardOutput, std::string &taken)
 {
     char bytes[4];
     const size_t n = fread(bytes, 1, sizeof bytes, input.stream());
@@ -347,7 +347,7 @@ bool check_magic(Run &run, const InputFile &input, std::string &taken)
         run.stop = true;
         return false;
     }
-    if (run.s.force && run.s.toStdout && !run.s.test && !run.s.list)
+    if (run.s.force && toStandardOutput && !run.s.test && !run.s.list)
         return true;
     error(run, input.name(),
           n == 0 || (n == 1 && bytes[0] == '\x1f') ? "unexpected end of file" : "not in gzip format");
@@ -470,7 +470,7 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
     Work work;
     if (run.s.decompress) {
         std::string taken;
-        if (!check_magic(run, input, taken))
+        if (!check_magic(run, input, outName.empty(), taken))
             return;
         const bool nameStored = taken.size() >= 4 && (static_cast<unsigned char>(taken[3]) & kNameFlag);
         decompression.emplace(input.stream(), std::move(taken));
