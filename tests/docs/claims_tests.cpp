@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "manual_fixture.h"
+#include "stream_declarations.h"
 #include "manual_text.h"
 #include "zlib_data.h"
 
@@ -13,17 +14,11 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kLastError = "LastError() as Integer";
-constexpr const char *kRead = "Read(count as Integer) as String";
-constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
-constexpr const char *kEOF = "EOF() as Boolean";
-
 std::string gzip_of(const std::string &text)
 {
     Object sink = host().make<BinaryStream>();
-    Object w = host().create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink,
-                             true);
-    w.call("Write(data as String)", host().string(text));
+    Object w = host().create("ZStreamWriter", kWriterToBinaryStream, sink, true);
+    w.call(kWrite, host().string(text));
     w.call("Close");
     return sink.as<BinaryStream>()->data;
 }
@@ -46,7 +41,7 @@ int32_t read_through(int32_t lastError, bool oversize = false)
         channel.as<ScriptedReader>()->failAtCall = 3;
         channel.as<ScriptedReader>()->failCode = lastError;
     }
-    Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+    Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
     r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
     return r.call<int32_t>(kLastError);
 }
@@ -55,8 +50,7 @@ int32_t read_through(int32_t lastError, bool oversize = false)
 Object reader_over(const std::string &bytes)
 {
     put_file(scratch("claims_made.gz"), bytes);
-    return host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                         host().folder_item(scratch("claims_made.gz")));
+    return host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("claims_made.gz")));
 }
 
 constexpr int kFlagHeaderCrc = 0x02, kFlagName = 0x08;
@@ -97,8 +91,8 @@ bool starts_with(const std::string &text, const std::string &prefix)
 // ZStreamReader and ZStream over the same file: the two classes that read.
 std::vector<Object> readers_of_file(const std::string &path)
 {
-    return {host().create("ZStreamReader", "Constructor(src as FolderItem)", host().folder_item(path)),
-            host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", host().folder_item(path), false)};
+    return {host().create("ZStreamReader", kReaderFromFile, host().folder_item(path)),
+            host().create("ZStream", kOverFile, host().folder_item(path), false)};
 }
 
 // A reader object whose LastError answers a failure after every Read that delivered
@@ -129,8 +123,7 @@ const Claim kClaims[] = {
     {"reference.md, Seek; errors.md, -1 of Seek", "a seek past the end of passed-through file input succeeds",
      [] {
          put_file(scratch("claims_plain.txt"), "plain text, not gzip");
-         Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                  host().folder_item(scratch("claims_plain.txt")));
+         Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("claims_plain.txt")));
          r.call(kSeek, 100, false);
          EXPECT_EQ(r.call<int32_t>(kLastError), 0);
          EXPECT_EQ(r.get<int32_t>("Position"), 100);
@@ -140,8 +133,7 @@ const Claim kClaims[] = {
     {"reference.md, Seek; errors.md, -1 of Seek", "a forward seek past the end of gzip data fails where the data ends",
      [] {
          put_file(scratch("claims_short.gz"), gzip_of("eleven byte"));
-         Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                  host().folder_item(scratch("claims_short.gz")));
+         Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("claims_short.gz")));
          r.call(kSeek, 100, false);
          EXPECT_EQ(r.call<int32_t>(kLastError), -1);
          EXPECT_EQ(r.get<int32_t>("Position"), 11);
@@ -150,8 +142,7 @@ const Claim kClaims[] = {
      [] {
          const std::string gz = gzip_of(some_text());
          put_file(scratch("claims_cut.gz"), gz.substr(0, gz.size() / 2));
-         Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                  host().folder_item(scratch("claims_cut.gz")));
+         Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("claims_cut.gz")));
          const String first = r.call<String>(kRead, static_cast<int32_t>(some_text().size()));
          EXPECT_EQ(r.call<int32_t>(kLastError), -5);
          EXPECT_TRUE(r.call<bool>(kEOF));
@@ -164,7 +155,7 @@ const Claim kClaims[] = {
     {"reference.md, the reader constructors", "the constructor calls Read with 16384, then LastError",
      [] {
          Object channel = host().make<ScriptedReader>(gzip_of(some_text()));
-         Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+         Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
          EXPECT_EQ(channel.as<ScriptedReader>()->calls, (std::vector<std::string>{"Read", "LastError"}));
          EXPECT_EQ(channel.as<ScriptedReader>()->readCounts, std::vector<int32_t>{16384});
      }},
@@ -179,7 +170,7 @@ const Claim kClaims[] = {
              {whole, 0}, {whole.substr(0, 5000), -5}, {whole.substr(0, whole.size() - 4), -3}};
          for (const auto &[gz, code] : inputs) {
              Object channel = host().make<ScriptedReader>(gz);
-             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
              const LoopEnd end = read_loop(r);
              EXPECT_EQ(end.lastError, code);
              const size_t asked = channel.as<ScriptedReader>()->readCounts.size();
@@ -194,7 +185,7 @@ const Claim kClaims[] = {
          for (const std::string &input : {gz, gz.substr(0, gz.size() / 2)}) {
              Object channel = host().make<ScriptedReader>(input);
              channel.as<ScriptedReader>()->nilAtEnd = true;
-             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
              const LoopEnd end = read_loop(r);
              EXPECT_TRUE(end.eof);
              EXPECT_EQ(end.lastError, input.size() == gz.size() ? 0 : -5);
@@ -206,7 +197,7 @@ const Claim kClaims[] = {
          for (const std::string &input : {gzip_of(some_text()), some_text()}) {
              Object channel = host().make<ComplainingReader>(input);
              channel.as<ComplainingReader>()->blockSizes = {1000};
-             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
              EXPECT_EQ(r.call<int32_t>(kLastError), 0);
              const LoopEnd end = read_loop(r);
              EXPECT_EQ(end.data, some_text());
@@ -219,7 +210,7 @@ const Claim kClaims[] = {
          channel.as<ScriptedReader>()->blockSizes = {10};
          channel.as<ScriptedReader>()->failAtCall = 2;
          channel.as<ScriptedReader>()->failCode = 0; // the second Read answers empty, with no failure
-         Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+         Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
          std::string got;
          for (int reads = 0; reads < 100 && got.size() < 36; ++reads)
              got += r.call<String>(kRead, 100).view();
@@ -235,16 +226,15 @@ const Claim kClaims[] = {
     {"limits.md, compression; reference.md, Write, Flush", "a small write to a full disk fails only at Flush or Close",
      [] {
 #if defined(__linux__)
-         Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item("/dev/full"));
-         w.call("Write(data as String)", host().string("a small write"));
+         Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
+         w.call(kWrite, host().string("a small write"));
          EXPECT_EQ(w.call<int32_t>(kLastError), 0);
          w.call("Close");
          EXPECT_EQ(w.call<int32_t>(kLastError), -1);
 
          // reference.md, Flush: the failure shows at Flush, and Close then fails too.
-         Object flushed = host().create("ZStreamWriter", "Constructor(dst as FolderItem)",
-                                        host().folder_item("/dev/full"));
-         flushed.call("Write(data as String)", host().string("a small write"));
+         Object flushed = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
+         flushed.call(kWrite, host().string("a small write"));
          flushed.call("Flush");
          EXPECT_EQ(flushed.call<int32_t>(kLastError), -1);
          flushed.call("Close");
@@ -257,10 +247,9 @@ const Claim kClaims[] = {
      [] {
          auto compressed = [](bool flushEveryLine, int extraFlushes) {
              Object sink = host().make<BinaryStream>();
-             Object w = host().create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
-                                      sink, true);
+             Object w = host().create("ZStreamWriter", kWriterToBinaryStream, sink, true);
              for (int line = 0; line < 100; ++line) {
-                 w.call("Write(data as String)", host().string("line " + std::to_string(line) + " of the log\n"));
+                 w.call(kWrite, host().string("line " + std::to_string(line) + " of the log\n"));
                  for (int i = 0; flushEveryLine && i < 1 + extraFlushes; ++i)
                      w.call("Flush");
              }
@@ -278,10 +267,9 @@ const Claim kClaims[] = {
          for (int32_t level : {0, 1, 6, 9}) {
              SCOPED_TRACE(level);
              Object sink = host().make<BinaryStream>();
-             Object w = host().create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)",
-                                      sink, true);
+             Object w = host().create("ZStreamWriter", kWriterToBinaryStream, sink, true);
              w.set("Level", level);
-             w.call("Write(data as String)", host().string(some_text()));
+             w.call(kWrite, host().string(some_text()));
              w.call("Close");
              EXPECT_EQ(sink.as<BinaryStream>()->data.substr(0, 10),
                        std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x0b", 10));
@@ -329,7 +317,7 @@ const Claim kClaims[] = {
          Object blocks = reader_over(first.bytes() + second.bytes());
          int32_t delivered = 0;
          for (int calls = 0; calls < 1000 && delivered < static_cast<int32_t>(first.data.size()); ++calls)
-             delivered += blocks.call<int32_t>("ReadBlock() as Integer");
+             delivered += blocks.call<int32_t>(kReadBlock);
          EXPECT_EQ(blocks.get<String>("Name").view(), "second.txt");
      }},
     {"errors.md, after a read loop; reference.md, EOF", "corrupt data ends the loop: EOF true, LastError -3 kept",
@@ -358,7 +346,7 @@ const Claim kClaims[] = {
              Object channel = host().make<ScriptedReader>(input);
              channel.as<ScriptedReader>()->blockSizes = {1000};
              channel.as<ScriptedReader>()->failAtCall = input == some_text() ? afterTheLastBytes : 3;
-             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
              const LoopEnd end = read_loop(r);
              expect_failed_for_good(r, end, -1);
              EXPECT_TRUE(starts_with(some_text(), end.data)) << "the bytes delivered are the start of the data";
@@ -383,7 +371,7 @@ const Claim kClaims[] = {
                  EXPECT_EQ(r.call<int32_t>(kLastError), -3) << "the object was Open: Close keeps the failure";
              }
              Object channel = host().make<ScriptedReader>(gz.substr(0, cut));
-             Object overChannel = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             Object overChannel = host().create("ZStreamReader", kReaderFromChannel, channel);
              EXPECT_EQ(overChannel.call<int32_t>(kLastError), -3);
              EXPECT_TRUE(overChannel.call<bool>(kEOF));
          }
@@ -431,7 +419,7 @@ const Claim kClaims[] = {
      [] {
          for (const std::string &input : {some_text(), gzip_of(some_text())}) {
              Object channel = host().make<ScriptedReader>(input);
-             Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+             Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
              EXPECT_EQ(r.call<String>(kRead, 10).view(), some_text().substr(0, 10));
              r.call(kSeek, 0, false);
              EXPECT_EQ(r.call<int32_t>(kLastError), -1);

@@ -9,21 +9,18 @@
 #include <vector>
 
 #include "manual_fixture.h"
+#include "stream_declarations.h"
 #include "manual_text.h"
 
 using namespace plughost;
 
 namespace {
 
-constexpr const char *kLastError = "LastError() as Integer";
-constexpr const char *kRead = "Read(count as Integer) as String";
-constexpr const char *kWrite = "Write(data as String)";
-
 // A gzip file of some_text() made by ZStreamWriter, as bytes.
 std::string gzip_bytes(const std::string &path)
 {
     {
-        Object w = host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(path));
+        Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(path));
         w.call(kWrite, host().string(some_text()));
         w.call("Close");
     }
@@ -42,8 +39,7 @@ int32_t read_damaged(const std::function<void(std::string &)> &damage)
     std::string bytes = gzip_bytes(scratch("errors_damaged.gz"));
     damage(bytes);
     put_file(scratch("errors_damaged.gz"), bytes);
-    Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                             host().folder_item(scratch("errors_damaged.gz")));
+    Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("errors_damaged.gz")));
     r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
     return r.call<int32_t>(kLastError);
 }
@@ -60,9 +56,6 @@ struct Row {
     const char *setBy; // the "Set by" cell of the manual's row
     std::vector<Cause> causes;
 };
-
-constexpr const char *kWriterToFile = "Constructor(dst as FolderItem)";
-constexpr const char *kZStreamOverFile = "Constructor(f as FolderItem,write as Boolean)";
 
 // A writer over /dev/full after `calls` on it (the data waits in the writer until
 // it reaches the file); nothing where there is no such device.
@@ -91,8 +84,7 @@ std::optional<int32_t> reader_of_folder(bool onWindows)
     if (!here)
         return std::nullopt;
     std::filesystem::create_directories(scratch("errors_folder"));
-    Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                             host().folder_item(scratch("errors_folder")));
+    Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("errors_folder")));
     return r.call<int32_t>(kLastError);
 }
 
@@ -116,7 +108,7 @@ const Row kRows[] = {
      "constructors",
      {{"a file that does not exist",
        [] {
-           Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
+           Object r = host().create("ZStreamReader", kReaderFromFile,
                                     host().folder_item(scratch("errors_no_such_file.gz")));
            return std::optional<int32_t>(r.call<int32_t>(kLastError));
        }},
@@ -132,7 +124,7 @@ const Row kRows[] = {
      {{"Write on a ZStream opened for reading",
        [] {
            gzip_bytes(scratch("errors_read.gz"));
-           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item(scratch("errors_read.gz")), false);
+           Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_read.gz")), false);
            z.call(kWrite, host().string("data"));
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }}}},
@@ -142,7 +134,7 @@ const Row kRows[] = {
        [] {
            Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("errors_seek.gz")));
            w.call(kWrite, host().string("abcdef"));
-           w.call("Seek(offset as Integer,relative as Boolean)", 2, false);
+           w.call(kSeek, 2, false);
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
        }}}},
     {-1,
@@ -153,7 +145,7 @@ const Row kRows[] = {
            channel.as<ScriptedReader>()->blockSizes = {100};
            channel.as<ScriptedReader>()->failAtCall = 3;
            channel.as<ScriptedReader>()->failForever = true;
-           Object r = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader)", channel);
+           Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
            r.call<String>(kRead, 100000);
            return std::optional<int32_t>(r.call<int32_t>(kLastError));
        }},
@@ -176,14 +168,14 @@ const Row kRows[] = {
      "`Read`, `Flush`, `Level`",
      {{"Read on a ZStream opened for writing",
        [] {
-           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item(scratch("errors_write.gz")), true);
+           Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_write.gz")), true);
            z.call<String>(kRead, 10);
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }},
       {"Flush on a ZStream opened for reading",
        [] {
            gzip_bytes(scratch("errors_read.gz"));
-           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item(scratch("errors_read.gz")), false);
+           Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_read.gz")), false);
            z.call("Flush");
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }},
@@ -196,7 +188,7 @@ const Row kRows[] = {
       {"a Level set on a ZStream opened for reading",
        [] {
            gzip_bytes(scratch("errors_read.gz"));
-           Object z = host().create("ZStream", kZStreamOverFile, host().folder_item(scratch("errors_read.gz")), false);
+           Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_read.gz")), false);
            z.set("Level", 6);
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }},
@@ -218,8 +210,7 @@ const Row kRows[] = {
       {"input that ends inside the first header, right after the constructor",
        [] {
            put_file(scratch("errors_damaged.gz"), gzip_bytes(scratch("errors_damaged.gz")).substr(0, 7));
-           Object r = host().create("ZStreamReader", "Constructor(src as FolderItem)",
-                                    host().folder_item(scratch("errors_damaged.gz")));
+           Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("errors_damaged.gz")));
            return std::optional<int32_t>(r.call<int32_t>(kLastError));
        }}}},
     {-4,
@@ -275,8 +266,7 @@ TEST_F(ErrorTable, PositionIsMinusOneOnceAReaderHasFailed)
     std::string bytes = gzip_bytes(scratch("errors_position.gz"));
     bytes[bytes.size() - 8] ^= 1;
     put_file(scratch("errors_position.gz"), bytes);
-    Object r = host.create("ZStreamReader", "Constructor(src as FolderItem)",
-                           host.folder_item(scratch("errors_position.gz")));
+    Object r = host.create("ZStreamReader", kReaderFromFile, host.folder_item(scratch("errors_position.gz")));
     r.call<String>(kRead, 100);
     EXPECT_EQ(r.get<int32_t>("Position"), 100);
     r.call<String>(kRead, static_cast<int32_t>(some_text().size()));

@@ -8,6 +8,7 @@
 
 #include "files.h"
 #include "manual_fixture.h"
+#include "stream_declarations.h"
 #include "manual_text.h"
 #include "zlib_data.h"
 
@@ -15,10 +16,6 @@ using namespace plughost;
 
 namespace {
 
-constexpr const char *kLastError = "LastError() as Integer";
-constexpr const char *kRead = "Read(count as Integer) as String";
-constexpr const char *kWrite = "Write(data as String)";
-constexpr const char *kZStreamOverFile = "Constructor(f as FolderItem,write as Boolean)";
 constexpr const char *kOpenReading = "Open, reading";
 constexpr const char *kOpenWriting = "Open, writing";
 constexpr const char *kNoStream = "Failed, Closed, Created";
@@ -61,13 +58,13 @@ std::vector<InState> objects_for(const std::string &column)
     write_file(input, stored_input());
     const std::string missing = input + ".missing/x.gz";
     auto reader = [](const std::string &path) {
-        return host().create("ZStreamReader", "Constructor(src as FolderItem)", host().folder_item(path));
+        return host().create("ZStreamReader", kReaderFromFile, host().folder_item(path));
     };
     auto writer = [](const std::string &path) {
-        return host().create("ZStreamWriter", "Constructor(dst as FolderItem)", host().folder_item(path));
+        return host().create("ZStreamWriter", kWriterToFile, host().folder_item(path));
     };
     auto zstream = [](const std::string &path, bool write) {
-        return host().create("ZStream", kZStreamOverFile, host().folder_item(path), write);
+        return host().create("ZStream", kOverFile, host().folder_item(path), write);
     };
     std::vector<InState> objects;
     if (column == kOpenReading) {
@@ -142,7 +139,7 @@ const Cell kCells[] = {
          s.object.call(kWrite, host().string("a line\n"));
          s.object.call("Flush");
          EXPECT_EQ(s.object.call<int32_t>(kLastError), 0);
-         Object reader = host().create("ZStreamReader", "Constructor(src as FolderItem)", host().folder_item(s.path));
+         Object reader = host().create("ZStreamReader", kReaderFromFile, host().folder_item(s.path));
          EXPECT_EQ(reader.call<String>(kRead, 100).view(), "a line\n") << "the data reached the file";
      }},
     {"`Flush`", kNoStream, "Flush",

@@ -1,0 +1,25 @@
+// The declarations of the stream classes' constructors and shared methods, as the
+// plug-in registers them, for the tests that call them.
+#pragma once
+
+// Constructors of the stream classes.
+constexpr const char *kOverFile = "Constructor(f as FolderItem,write as Boolean)";
+constexpr const char *kOverChannels = "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader)";
+constexpr const char *kReaderFromFile = "Constructor(src as FolderItem)";
+constexpr const char *kReaderFromFileWithBuffer = "Constructor(src as FolderItem,buffer as MemoryBlock)";
+constexpr const char *kReaderFromChannel = "Constructor(reader as IBinaryStreamReader)";
+constexpr const char *kReaderFromChannelWithBuffer = "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)";
+constexpr const char *kWriterToFile = "Constructor(dst as FolderItem)";
+constexpr const char *kWriterToChannel = "Constructor(writer as IBinaryStreamWriter)";
+constexpr const char *kWriterToChannelWithBuffer = "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)";
+constexpr const char *kWriterToBinaryStream = "Constructor(writer as BinaryStream,includeGZHeader as Boolean)";
+
+// Methods that several of the stream classes share.
+constexpr const char *kRead = "Read(count as Integer) as String";
+constexpr const char *kWrite = "Write(data as String)";
+constexpr const char *kLastError = "LastError() as Integer";
+constexpr const char *kEOF = "EOF() as Boolean";
+constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
+constexpr const char *kReadBlock = "ReadBlock() as Integer";
+constexpr const char *kWriteBlock = "WriteBlock(count as Integer)";
+constexpr const char *kBind = "Bind(writer as IBlockWriter)";
