@@ -107,13 +107,27 @@ for i, pattern in enumerate(["random", "sorted", "reversed", "all-equal", "organ
               5.0 if pattern == "organ-pipe" else 2.0, "low")
     row(f"Sort 1,000,000 {pattern}: comparisons vs std::sort", ours.comparisons / theirs.comparisons)
 
-sort = hyperfine("sort")
-ratio("plughost sort 1,000,000 lines: time vs LC_ALL=C sort --parallel=1", sort["plughost"], sort["sort"], False,
-      2.5, "low")
-ratio("plughost sort 1,000,000 lines: time vs the same without accounting", sort["plughost"], sort["unaccounted"],
-      False, 1.1, "low")
 
-rss_kib = int((results / "gunzip-rss.txt").read_text().split()[-1])
+def max_rss_kib(path):
+    """The peak a bench_max_rss run printed last."""
+    return int((results / path).read_text().split()[-1])
+
+
+sort_shapes = {
+    "lines": "1,000,000 lines of 8-32 letters",
+    "mixed-lines": "1,000,000 lines of 5-60 letters, digits, spaces",
+    "long-lines": "200,000 lines of 200 bytes",
+}
+for shape, described in sort_shapes.items():
+    sort = hyperfine(f"sort-{shape}")
+    ratio(f"plughost sort {described}: time vs LC_ALL=C sort --parallel=1", sort["plughost"], sort["sort"], False,
+          2.0, "low")
+    row(f"plughost sort {described}: peak memory vs LC_ALL=C sort --parallel=1",
+        max_rss_kib(f"sort-{shape}.plughost-rss.txt") / max_rss_kib(f"sort-{shape}.sort-rss.txt"), None, 1.5, "low")
+    ratio(f"plughost sort {described}: time vs the same without accounting", sort["plughost"], sort["unaccounted"],
+          False, 1.1, "low")
+
+rss_kib = max_rss_kib("gunzip-rss.txt")
 delivered = int((results / "gunzip-bytes.txt").read_text())
 row(f"plughost gunzip of {delivered / 2**30:.2f} GiB: peak memory in MiB", rss_kib / 1024, None, 16, "below")
 

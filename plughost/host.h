@@ -131,6 +131,7 @@ private:
     void release(HostString s);
     void release(HostObject o);
     int32_t compare(HostString a, HostString b, int32_t mode);
+    int32_t compare_checked(HostString a, HostString b, int32_t mode);
     bool readable(HostString s) const;
     void register_class(ClassDescription *description);
     // The references the host's own handles hold: taken over (hold), taken anew

@@ -12,6 +12,7 @@
 //
 // Slots are never given back to the C heap, only reused after their quarantine.
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,10 @@ constexpr size_t kSeparateClass = slot_class(0);
 
 PluginWord *words_of(HostString s) { return reinterpret_cast<PluginWord *>(s); }
 unsigned char *storage_of(const PluginWord *w) { return reinterpret_cast<unsigned char *>(w[kPayload]); }
-unsigned char *inline_block(PluginWord *w) { return reinterpret_cast<unsigned char *>(w + kInlineStorage); }
+unsigned char *inline_block(const PluginWord *w)
+{
+    return reinterpret_cast<unsigned char *>(const_cast<PluginWord *>(w + kInlineStorage));
+}
 unsigned char *block_of(const PluginWord *w) { return storage_of(w) - kCapacityBytes; }
 
 // Zeroed chunks of 2 MiB, aligned to their size: the chunk of a slot is then its
@@ -72,12 +76,13 @@ unsigned char *new_chunk()
 
 uintptr_t chunk_of(const void *slot) { return reinterpret_cast<uintptr_t>(slot) & ~uintptr_t(kChunkBytes - 1); }
 
-PluginWord capacity_of(const PluginWord *w)
+PluginWord capacity_at(const unsigned char *block)
 {
     uint32_t capacity;
-    memcpy(&capacity, block_of(w), kCapacityBytes);
+    memcpy(&capacity, block, kCapacityBytes);
     return static_cast<PluginWord>(capacity);
 }
+PluginWord capacity_of(const PluginWord *w) { return capacity_at(block_of(w)); }
 
 // Slots of one size carved from zeroed chunks. The free ones are kept apart from
 // their memory, so that reusing a slot long out of quarantine does not touch it.
@@ -190,6 +195,43 @@ inline size_t readable_length(HostString s)
     if (length > capacity_of(w)) [[unlikely]]
         length = cut_to_capacity(w);
     return length < 0 ? 0 : static_cast<size_t>(length);
+}
+
+// A string whose storage is the one in its slot, and whose length lies within it:
+// then its text is read at its fixed place.
+inline bool holds_inline(const PluginWord *w)
+{
+    return reinterpret_cast<unsigned char *>(w[kPayload]) == inline_block(w) + kCapacityBytes && w[kWord3] >= 0 &&
+           w[kWord3] <= capacity_at(inline_block(w));
+}
+inline const char *inline_text(const PluginWord *w)
+{
+    return reinterpret_cast<const char *>(inline_block(w)) + kCapacityBytes + 1;
+}
+inline size_t inline_length(const PluginWord *w) { return static_cast<size_t>(w[kWord3]); }
+
+// -1, 0 or 1 as x sorts before, with or after y, bytewise, a prefix first. Eight
+// bytes at a time while both texts have them, most significant byte first.
+inline int32_t bytewise(const char *x, size_t n, const char *y, size_t m)
+{
+    size_t common = n < m ? n : m;
+    size_t at = 0;
+    for (; at + 8 <= common; at += 8) {
+        uint64_t p, q;
+        memcpy(&p, x + at, 8);
+        memcpy(&q, y + at, 8);
+        if (p != q) {
+            if constexpr (std::endian::native == std::endian::little) {
+                p = __builtin_bswap64(p);
+                q = __builtin_bswap64(q);
+            }
+            return p < q ? -1 : 1;
+        }
+    }
+    for (; at < common; ++at)
+        if (x[at] != y[at])
+            return static_cast<unsigned char>(x[at]) < static_cast<unsigned char>(y[at]) ? -1 : 1;
+    return n < m ? -1 : n > m ? 1 : 0;
 }
 
 std::string damage(PluginWord *w)
@@ -321,9 +363,10 @@ void Host::plugin_unlock(HostString s)
 // Nil, or a string alive: what a comparison may read.
 bool Host::readable(HostString s) const { return s == nullptr || accounting_.is_live(words_of(s), HandleKind::String); }
 
-int32_t Host::compare(HostString a, HostString b, int32_t mode)
+// Every comparison a plug-in asks for, checked: a mode other than 1, a string not
+// alive, or a set compareOverride takes this path.
+[[gnu::noinline]] int32_t Host::compare_checked(HostString a, HostString b, int32_t mode)
 {
-    ++services_.comparisons;
     if (mode != kCompareBytewise)
         violation("StringStrCompare with a mode other than 1");
     if (kAccounting && !(readable(a) && readable(b))) {
@@ -334,15 +377,23 @@ int32_t Host::compare(HostString a, HostString b, int32_t mode)
         return faults.compareOverride(a, b);
     auto length = [](HostString s) { return s == nullptr ? size_t(0) : readable_length(s); };
     auto text = [](HostString s) { return s == nullptr ? "" : reinterpret_cast<const char *>(s->storage + 1); };
-    size_t n = length(a), m = length(b);
-    const char *x = text(a), *y = text(b);
-    // Most comparisons are settled by the first byte; memcmp for the rest.
-    if (n != 0 && m != 0 && x[0] != y[0])
-        return static_cast<unsigned char>(x[0]) < static_cast<unsigned char>(y[0]) ? -1 : 1;
-    int c = memcmp(x, y, n < m ? n : m);
-    if (c == 0)
-        return n < m ? -1 : n > m ? 1 : 0;
-    return c < 0 ? -1 : 1;
+    return bytewise(text(a), length(a), text(b), length(b));
+}
+
+int32_t Host::compare(HostString a, HostString b, int32_t mode)
+{
+    ++services_.comparisons;
+    // The common case, two live strings with their text in their slots: the text and
+    // capacity are read at their places in the slot, not through the storage word,
+    // so that each string costs the one visit to its record.
+    if (a != nullptr && b != nullptr && mode == kCompareBytewise && !faults.compareOverride) {
+        const PluginWord *x = words_of(a), *y = words_of(b);
+        if (accounting_.is_live(x, HandleKind::String) && accounting_.is_live(y, HandleKind::String) &&
+            holds_inline(x) && holds_inline(y)) {
+            return bytewise(inline_text(x), inline_length(x), inline_text(y), inline_length(y));
+        }
+    }
+    return compare_checked(a, b, mode);
 }
 
 } // namespace plughost

@@ -297,3 +297,53 @@ TEST_P(StringLayouts, KeepTheirTextAndCatchWritesPastIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, StringLayouts, ::testing::Values(0, 1, 8, 9, 33, 34, 224, 225, 1000, 70000));
+
+// StringStrCompare orders bytewise, a prefix first, whether the texts lie in their
+// slots or in storage of their own, and wherever within or past a word of eight
+// bytes they first differ.
+struct ComparedPair {
+    std::string a;
+    std::string b;
+};
+
+std::string repeated(size_t n, char c, std::string tail = "") { return std::string(n, c) + tail; }
+
+class StringComparison : public HostTest, public ::testing::WithParamInterface<ComparedPair> {};
+
+TEST_P(StringComparison, IsBytewiseWithAPrefixFirst)
+{
+    auto compare = reinterpret_cast<StringStrCompareFn>(resolver()("StringStrCompare"));
+    const ComparedPair &pair = GetParam();
+    const int expected = pair.a < pair.b ? -1 : pair.a > pair.b ? 1 : 0;
+    String a = host.string(pair.a), b = host.string(pair.b);
+    EXPECT_EQ(compare(a.get(), b.get(), kCompareBytewise), expected) << pair.a << " / " << pair.b;
+    EXPECT_EQ(compare(b.get(), a.get(), kCompareBytewise), -expected) << pair.a << " / " << pair.b;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, StringComparison,
+                         ::testing::Values(ComparedPair{"", ""}, ComparedPair{"", "a"}, ComparedPair{"abc", "abc"},
+                                           ComparedPair{"abc", "abd"}, ComparedPair{"b", "abcdefghij"},
+                                           ComparedPair{"abcdefg", "abcdefgh"}, ComparedPair{"abcdefgh", "abcdefgh"},
+                                           ComparedPair{"abcdefgh", "abcdefgi"}, ComparedPair{"abcdefgh", "abcdefghi"},
+                                           ComparedPair{"abcdefghi", "abcdefghj"}, ComparedPair{"azzzzzzz", "baaaaaaa"},
+                                           ComparedPair{"12345678azzzzzzz", "12345678baaaaaaa"},
+                                           ComparedPair{"abcdefghabcdefg", "abcdefghabcdefh"},
+                                           ComparedPair{"abcdefghabcdefgh", "abcdefghabcdefgh!"},
+                                           ComparedPair{"a\x01", "a\xff"},
+                                           ComparedPair{"a\x80zzzzzzzz", "a\x7fzzzzzzzz"},
+                                           ComparedPair{std::string("ab\0c", 4), std::string("ab\0d", 4)},
+                                           ComparedPair{std::string("abcdefg\0", 8), "abcdefg"},
+                                           ComparedPair{repeated(300, 'x', "a"), repeated(300, 'x', "b")},
+                                           ComparedPair{repeated(300, 'x'), repeated(301, 'x')},
+                                           ComparedPair{repeated(200, 'x', "b"), repeated(300, 'x', "a")},
+                                           ComparedPair{repeated(300, 'x', "a"), repeated(200, 'x', "b")}));
+
+TEST_F(HostAccounting, NilComparesAsTheEmptyString)
+{
+    auto compare = reinterpret_cast<StringStrCompareFn>(resolver()("StringStrCompare"));
+    String empty = host.string(""), a = host.string("a");
+    EXPECT_EQ(compare(nullptr, nullptr, kCompareBytewise), 0);
+    EXPECT_EQ(compare(nullptr, empty.get(), kCompareBytewise), 0);
+    EXPECT_EQ(compare(nullptr, a.get(), kCompareBytewise), -1);
+    EXPECT_EQ(compare(a.get(), nullptr, kCompareBytewise), 1);
+}
