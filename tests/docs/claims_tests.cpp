@@ -1,10 +1,10 @@
 // Claims of the manual that are easy to get wrong, each driven through the classes:
 // the row names the page that makes it.
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <vector>
 
+#include "files.h"
 #include "manual_fixture.h"
 #include "stream_declarations.h"
 #include "manual_text.h"
@@ -21,11 +21,6 @@ std::string gzip_of(const std::string &text)
     w.call(kWrite, host().string(text));
     w.call("Close");
     return sink.as<BinaryStream>()->data;
-}
-
-void put_file(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 // Reads gzip data through a reader object whose third Read answers nothing (with
@@ -49,7 +44,7 @@ int32_t read_through(int32_t lastError, bool oversize = false)
 // A reader over `bytes` from a file, as a program reading a .gz made elsewhere.
 Object reader_over(const std::string &bytes)
 {
-    put_file(scratch("claims_made.gz"), bytes);
+    write_file(scratch("claims_made.gz"), bytes);
     return host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("claims_made.gz")));
 }
 
@@ -122,7 +117,7 @@ struct Claim {
 const Claim kClaims[] = {
     {"reference.md, Seek; errors.md, -1 of Seek", "a seek past the end of passed-through file input succeeds",
      [] {
-         put_file(scratch("claims_plain.txt"), "plain text, not gzip");
+         write_file(scratch("claims_plain.txt"), "plain text, not gzip");
          Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("claims_plain.txt")));
          r.call(kSeek, 100, false);
          EXPECT_EQ(r.call<int32_t>(kLastError), 0);
@@ -132,7 +127,7 @@ const Claim kClaims[] = {
      }},
     {"reference.md, Seek; errors.md, -1 of Seek", "a forward seek past the end of gzip data fails where the data ends",
      [] {
-         put_file(scratch("claims_short.gz"), gzip_of("eleven byte"));
+         write_file(scratch("claims_short.gz"), gzip_of("eleven byte"));
          Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("claims_short.gz")));
          r.call(kSeek, 100, false);
          EXPECT_EQ(r.call<int32_t>(kLastError), -1);
@@ -141,7 +136,7 @@ const Claim kClaims[] = {
     {"errors.md, -5; tasks.md, a file that may be cut", "a backward seek over a cut file reads again from the start",
      [] {
          const std::string gz = gzip_of(some_text());
-         put_file(scratch("claims_cut.gz"), gz.substr(0, gz.size() / 2));
+         write_file(scratch("claims_cut.gz"), gz.substr(0, gz.size() / 2));
          Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("claims_cut.gz")));
          const String first = r.call<String>(kRead, static_cast<int32_t>(some_text().size()));
          EXPECT_EQ(r.call<int32_t>(kLastError), -5);
@@ -327,7 +322,7 @@ const Claim kClaims[] = {
          badCrc[badCrc.size() - 8] ^= 1;
          badDeflate.replace(gz.size() / 2, 32, 32, '\xff');
          for (const std::string &damaged : {badCrc, badDeflate}) {
-             put_file(scratch("claims_damaged.gz"), damaged);
+             write_file(scratch("claims_damaged.gz"), damaged);
              for (const Object &r : readers_of_file(scratch("claims_damaged.gz"))) {
                  const LoopEnd end = read_loop(r);
                  expect_failed_for_good(r, end, -3);
@@ -358,7 +353,7 @@ const Claim kClaims[] = {
          const std::string gz = gzip_of(some_text());
          for (size_t cut = 1; cut < 10; ++cut) {
              SCOPED_TRACE(cut);
-             put_file(scratch("claims_cut_header.gz"), gz.substr(0, cut));
+             write_file(scratch("claims_cut_header.gz"), gz.substr(0, cut));
              for (const Object &r : readers_of_file(scratch("claims_cut_header.gz"))) {
                  EXPECT_EQ(r.call<int32_t>(kLastError), -3);
                  EXPECT_FALSE(r.get<bool>("PassThrough"));
@@ -402,7 +397,7 @@ const Claim kClaims[] = {
      }},
     {"reference.md, Seek, EOF", "a Seek that succeeds clears EOF: passed-through input reads again",
      [] {
-         put_file(scratch("claims_plain.txt"), some_text());
+         write_file(scratch("claims_plain.txt"), some_text());
          for (const Object &r : readers_of_file(scratch("claims_plain.txt"))) {
              EXPECT_EQ(read_loop(r).data, some_text());
              EXPECT_TRUE(r.call<bool>(kEOF));

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "files.h"
 #include "manual_fixture.h"
 #include "stream_declarations.h"
 #include "manual_text.h"
@@ -24,13 +24,7 @@ std::string gzip_bytes(const std::string &path)
         w.call(kWrite, host().string(some_text()));
         w.call("Close");
     }
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put_file(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return read_file(path);
 }
 
 // A reader over a gzip file whose bytes `damage` has changed, read through to the end.
@@ -38,7 +32,7 @@ int32_t read_damaged(const std::function<void(std::string &)> &damage)
 {
     std::string bytes = gzip_bytes(scratch("errors_damaged.gz"));
     damage(bytes);
-    put_file(scratch("errors_damaged.gz"), bytes);
+    write_file(scratch("errors_damaged.gz"), bytes);
     Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("errors_damaged.gz")));
     r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
     return r.call<int32_t>(kLastError);
@@ -209,7 +203,7 @@ const Row kRows[] = {
        }},
       {"input that ends inside the first header, right after the constructor",
        [] {
-           put_file(scratch("errors_damaged.gz"), gzip_bytes(scratch("errors_damaged.gz")).substr(0, 7));
+           write_file(scratch("errors_damaged.gz"), gzip_bytes(scratch("errors_damaged.gz")).substr(0, 7));
            Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("errors_damaged.gz")));
            return std::optional<int32_t>(r.call<int32_t>(kLastError));
        }}}},
@@ -265,7 +259,7 @@ TEST_F(ErrorTable, PositionIsMinusOneOnceAReaderHasFailed)
 {
     std::string bytes = gzip_bytes(scratch("errors_position.gz"));
     bytes[bytes.size() - 8] ^= 1;
-    put_file(scratch("errors_position.gz"), bytes);
+    write_file(scratch("errors_position.gz"), bytes);
     Object r = host.create("ZStreamReader", kReaderFromFile, host.folder_item(scratch("errors_position.gz")));
     r.call<String>(kRead, 100);
     EXPECT_EQ(r.get<int32_t>("Position"), 100);
