@@ -114,7 +114,7 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
     // after the fixture's loads.
     host.clear_resolver_log();
     {
-        load_fresh_plugin("KpZStream");
+        Plugin &fresh = load_fresh_plugin("KpZStream");
         const std::vector<std::string> entry = asked_since(0);
         EXPECT_EQ(entry, order_cell(guide, "KpZStream", 1));
         {
@@ -132,11 +132,12 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(lazy, listed);
         std::remove(scratch("host_guide.gz").c_str());
+        unload_private_copy(fresh);
     }
     std::vector<std::string> asked = host.resolver_log();
     host.clear_resolver_log();
     {
-        load_fresh_plugin("KpStringArray");
+        Plugin &fresh = load_fresh_plugin("KpStringArray");
         const std::vector<std::string> entry = asked_since(0);
         EXPECT_EQ(entry, order_cell(guide, "KpStringArray", 1));
         {
@@ -145,6 +146,7 @@ TEST_F(HostGuide, ListsTheServicesEachPlugInAsksForAndWhen)
             a.call("AddItems(iter as IStringIterator)", items);
         }
         EXPECT_EQ(asked_since(entry.size()), order_cell(guide, "KpStringArray", 2));
+        unload_private_copy(fresh);
     }
     asked.insert(asked.end(), host.resolver_log().begin(), host.resolver_log().end());
     for (const std::string &name : asked)
