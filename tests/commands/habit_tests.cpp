@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 
@@ -158,8 +159,12 @@ Launch launch_of(const Row &row, const Folder &folder)
 #if defined(KP_READ_FAULT)
     if (row.needs & kReadFault) {
         const char *asan = getenv("ASAN_OPTIONS");
+        // LD_PRELOAD splits on spaces: the library goes by its bare name, found
+        // through LD_LIBRARY_PATH, so that a build folder may hold a space.
+        const std::filesystem::path fault(KP_READ_FAULT);
         launch.environment = {
-            {"LD_PRELOAD", KP_READ_FAULT},
+            {"LD_PRELOAD", fault.filename().string()},
+            {"LD_LIBRARY_PATH", fault.parent_path().string()},
             {"KP_FAIL_READ_AFTER", std::to_string(row.failReadAfter)},
             {"KP_FAIL_READ_PATH", *row.failReadPath ? folder.path(row.failReadPath) : ""},
             // The sanitizer runtime would want to be loaded first.
