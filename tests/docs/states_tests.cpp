@@ -118,6 +118,8 @@ void expect_no_header(const InState &s)
     EXPECT_EQ(o.get<int32_t>("ModificationTime"), 0);
 }
 
+constexpr const char *kLineRow = "`ReadLine() as String`, `HasNext() as Boolean`, `GetNext() as String`";
+
 struct Cell {
     const char *member; // the first cell of the row, as the page writes it
     const char *column;
@@ -182,6 +184,27 @@ const Cell kCells[] = {
      }},
     {"`Name`, `Comment`, `ModificationTime`", kOpenWriting, "Name", expect_no_header},
     {"`Name`, `Comment`, `ModificationTime`", kNoStream, "Name", expect_no_header},
+    {kLineRow, kOpenReading, kReadLine,
+     [](const InState &s) {
+         const std::string text = some_text();
+         EXPECT_TRUE(s.object.call<bool>(kHasNext));
+         EXPECT_EQ(s.object.call<String>(kReadLine).view(), text.substr(0, text.find('\n')));
+         EXPECT_EQ(s.object.call<int32_t>(kLastError), 0);
+     }},
+    {kLineRow, kOpenWriting, kReadLine,
+     [](const InState &s) {
+         EXPECT_TRUE(s.object.call<String>(kReadLine).is_nil());
+         EXPECT_EQ(s.object.call<int32_t>(kLastError), -2);
+         EXPECT_FALSE(s.object.call<bool>(kHasNext));
+         EXPECT_EQ(s.object.call<int32_t>(kLastError), -2);
+     }},
+    {kLineRow, kNoStream, kReadLine,
+     [](const InState &s) {
+         const int32_t before = s.object.call<int32_t>(kLastError);
+         EXPECT_TRUE(s.object.call<String>(kGetNext).is_nil());
+         EXPECT_FALSE(s.object.call<bool>(kHasNext));
+         EXPECT_EQ(s.object.call<int32_t>(kLastError), before);
+     }},
 };
 
 // The member cells of the page's table "Every member in every state", by the first

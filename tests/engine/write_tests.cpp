@@ -132,9 +132,9 @@ TEST_F(WritingTest, EmptyWritesChangeNothing)
 {
     Stream stream = open_file(path("out.gz"), "wb");
     EXPECT_EQ(cs_write(stream.get(), "abc", 3), 3);
-    const uint32_t crc = stream->crc;
+    const uint32_t crc = cs_crc(stream.get());
     EXPECT_EQ(cs_write(stream.get(), nullptr, 0), 0);
-    EXPECT_EQ(stream->crc, crc);
+    EXPECT_EQ(cs_crc(stream.get()), crc);
     EXPECT_EQ(cs_tell(stream.get()), 3);
 }
 

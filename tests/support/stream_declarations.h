@@ -23,3 +23,6 @@ constexpr const char *kSeek = "Seek(offset as Integer,relative as Boolean)";
 constexpr const char *kReadBlock = "ReadBlock() as Integer";
 constexpr const char *kWriteBlock = "WriteBlock(count as Integer)";
 constexpr const char *kBind = "Bind(writer as IBlockWriter)";
+constexpr const char *kReadLine = "ReadLine() as String";
+constexpr const char *kHasNext = "HasNext() as Boolean";
+constexpr const char *kGetNext = "GetNext() as String";

@@ -17,7 +17,7 @@ void zs_write_block(HostObject object, PluginInteger count)
 PluginInteger zs_crc(HostObject object)
 {
     ZStreamData *z = zs_data(object);
-    return static_cast<PluginInteger>(z->stream ? z->stream->crc : z->closedCRC);
+    return static_cast<PluginInteger>(z->stream ? cs_crc(z->stream) : z->closedCRC);
 }
 
 PluginInteger zs_compressed_size(HostObject object)

@@ -25,6 +25,9 @@ static const MethodDescription zstreamMethods[] = {
     method_record(zs_last_error, "LastError() as Integer"),
     method_record(zs_eof, "EOF() as Boolean"),
     method_record(zs_flush, "Flush"),
+    method_record(zs_read_line, "ReadLine() as String"),
+    method_record(zs_has_next, kMethodHasNext),
+    method_record(zs_read_line, kMethodGetNext),
 };
 
 static const PropertyDescription zstreamProperties[] = {
@@ -46,5 +49,5 @@ constinit ClassDescription zstreamClass = class_record({
     .destructor = zs_destroy,
     .properties = zstreamProperties,
     .methods = zstreamMethods,
-    .interfaces = "IStreamWriter,IStreamReader",
+    .interfaces = "IStreamWriter,IStreamReader,IStringIterator",
 });

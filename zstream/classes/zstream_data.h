@@ -86,6 +86,10 @@ inline int32_t zs_read_status(const CompressedStream *stream, int32_t delivered)
     return stream->status == Z_STREAM_END ? Z_OK : stream->status;
 }
 
+// Reading by lines (ZStreamReader and ZStream); GetNext is ReadLine.
+HostString zs_read_line(HostObject object);
+PluginBoolean zs_has_next(HostObject object);
+
 // Block reading and binding (ZStreamReader).
 PluginInteger zs_read_block(HostObject object);
 void zs_bind(HostObject object, HostObject writer);

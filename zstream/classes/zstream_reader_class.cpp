@@ -39,6 +39,9 @@ static const MethodDescription readerMethods[] = {
     method_record(zs_read_block, "ReadBlock() as Integer"),
     method_record(zs_bind, "Bind(writer as IBlockWriter)"),
     method_record(zs_process_bound_block, "ProcessBoundBlock()"),
+    method_record(zs_read_line, "ReadLine() as String"),
+    method_record(zs_has_next, kMethodHasNext),
+    method_record(zs_read_line, kMethodGetNext),
 };
 
 static const PropertyDescription readerProperties[] = {
@@ -58,5 +61,5 @@ constinit ClassDescription zstreamReaderClass = class_record({
     .destructor = zs_destroy,
     .properties = readerProperties,
     .methods = readerMethods,
-    .interfaces = "IBinaryStreamReader,IBlockReader",
+    .interfaces = "IBinaryStreamReader,IBlockReader,IStringIterator",
 });

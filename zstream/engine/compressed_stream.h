@@ -55,7 +55,7 @@ struct CompressedStream {
     int32_t inputEnded;          // reading: the read channel has run dry
     FILE *file;                  // the file opened when no channel object is used
     unsigned char *inputBuffer;  // reading: look-ahead input; writing: zero fill for seeks
-    unsigned char *outputBuffer; // writing: output for the channel; reading: skip scratch
+    unsigned char *outputBuffer; // writing: output for the channel; reading: inflated bytes for small reads
     uint32_t crc;                // CRC-32 of the current member (reading) or of all input (writing)
     int32_t passThrough;         // reading: bytes are delivered unchanged
     char mode;                   // 'r' or 'w'
@@ -89,6 +89,16 @@ struct CompressedStream {
     // first member's, which a rewind answers again.
     CsHeaderFields header;
     CsHeaderFields firstHeader;
+    // Reading: the inflated bytes in outputBuffer that no read has taken yet.
+    const unsigned char *nextBuffered; // the first of them
+    uint32_t buffered;                 // how many
+    int32_t statusAfterBuffered;       // the status inflate ended their fill with, taken once they are delivered
+    // Reading: a line longer than the output buffer, gathered until its end.
+    unsigned char *lineBuffer;
+    uint32_t lineRoom; // bytes lineBuffer can hold
+    // Writing: small writes gathered in gatherBuffer before deflate takes them.
+    unsigned char *gatherBuffer;
+    uint32_t gathered;
 };
 
 // A new stream, or null. path and mode must not be null; mode is an fopen mode
@@ -117,6 +127,20 @@ inline bool cs_failed(const CompressedStream *stream)
 // Delivers up to count uncompressed bytes into destination: the count delivered
 // (0 at the end of the data), -1 once failed, Z_STREAM_ERROR for a null or writing stream.
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count);
+// The longest piece of a line cs_read_line delivers at once: a longer line comes in
+// pieces of this length.
+constexpr uint32_t kLinePieceLimit = 16777216;
+// The next line without its end (LF, CR LF, or a lone CR; a CR LF across two
+// pieces of input is one end): *bytes and *length show it until the next call on
+// the stream, and Position counts the line and its end. Answers 1 with a line (an
+// empty one included), 0 when there is none: the end, or a failure (the status
+// says which); a failure after some bytes of the line answers them. When nothing
+// is left buffered after the line, the next bytes are read ahead, so that cs_eof
+// is true right after the last line. Z_STREAM_ERROR for a null or writing stream.
+int32_t cs_read_line(CompressedStream *stream, const unsigned char **bytes, uint32_t *length);
+// Non-zero when another line follows: reads ahead as cs_read_line does when
+// nothing is buffered; 0 for a null or writing stream.
+int32_t cs_has_line(CompressedStream *stream);
 // Non-zero once every later read answers nothing: the input has run dry and
 // inflate holds nothing more, or the stream failed or was cut short (its status is
 // negative); 0 for a null or writing stream. A seek that moves the input clears it.
@@ -140,9 +164,15 @@ int32_t cs_seek(CompressedStream *stream, int32_t offset, int32_t whence);
 int32_t cs_tell(CompressedStream *stream);
 
 // Writing.
-// Deflates count bytes: the count taken (less only when the sink or deflate
-// failed), Z_STREAM_ERROR for a null or reading stream.
+// Takes count bytes: the count taken (less only when the sink or deflate failed),
+// Z_STREAM_ERROR for a null or reading stream. Fewer than 4 KiB are gathered
+// before deflate takes them, which it does before any drain (flush, level change,
+// close) and any larger write; a failure of deflate or the sink while it takes
+// them shows in the write, drain or close that sent them.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
+// The CRC-32 of the member so far (reading) or of every byte taken (writing),
+// gathered bytes included.
+uint32_t cs_crc(const CompressedStream *stream);
 // Hands everything deflate holds to the sink with the zlib flush mode, then flushes
 // the file: Z_OK or a negative zlib code (Z_ERRNO when the file could not take it).
 int32_t cs_flush(CompressedStream *stream, int32_t flush);

@@ -31,13 +31,22 @@ uint32_t cs_get_u32le(CompressedStream *stream);
 // or cut short, a lone first magic byte among them) or Z_ERRNO (the channel
 // failed), and sets passThrough for input without the magic.
 void cs_read_header(CompressedStream *stream);
-void cs_end_member(CompressedStream *stream, const unsigned char *unfolded);
+void cs_end_member(CompressedStream *stream);
 
 // Folds the delivered bytes [from, to) into the stream's CRC-32.
 void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsigned char *to);
 
 // Deflates with `flush` and hands all output to the write channel.
 int32_t cs_drain(CompressedStream *stream, int32_t flush);
+
+// The output buffer for small reads.
+// Delivers up to room buffered bytes to `to`, or drops them when to is null, counting
+// them into the position: answers how many. Delivering the last byte of a member
+// meets its end.
+uint32_t cs_take_buffered(CompressedStream *stream, unsigned char *to, uint32_t room);
+// Makes bytes buffered when none are, reading as a read would: false when none can
+// come now (the end, a failure, a cut, or no memory for the buffer: Z_MEM_ERROR).
+bool cs_buffer_some(CompressedStream *stream);
 
 // Reading and writing halves of cs_move, after its common checks: 0 or -1. The
 // target is the position plus offset (SEEK_CUR) or offset itself, in 64 bits.

@@ -192,11 +192,11 @@ void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsi
         stream->crc = static_cast<uint32_t>(crc32(stream->crc, from, static_cast<uInt>(to - from)));
 }
 
-// Run when inflate has finished a member: check its trailer, then look for what
-// follows. Input that ends inside the trailer is a data error, not an end.
-void cs_end_member(CompressedStream *stream, const unsigned char *unfolded)
+// Run when inflate has finished a member and the CRC-32 holds all its bytes: check
+// its trailer, then look for what follows. Input that ends inside the trailer is a
+// data error, not an end.
+void cs_end_member(CompressedStream *stream)
 {
-    cs_fold_crc(stream, unfolded, stream->zstream.next_out);
     if (cs_get_u32le(stream) != stream->crc || cs_failed(stream)) {
         cs_framing_cut(stream);
         return;

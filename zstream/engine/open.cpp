@@ -153,6 +153,8 @@ int32_t cs_destroy(CompressedStream *stream)
         result = stream->status;
     free(stream->inputBuffer);
     free(stream->outputBuffer);
+    free(stream->lineBuffer);
+    free(stream->gatherBuffer);
     free(stream);
     return result;
 }

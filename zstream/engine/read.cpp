@@ -17,6 +17,13 @@
 // Open and each end of a member reach inflating, passing, ended or failed through
 // the header check; only cs_rewind leaves ended and failed. Each transition is
 // marked "->" where it happens.
+//
+// Reads smaller than the output buffer are served from it: inflate fills all of it
+// at once, which is where inflate is fast, and the CRC-32 takes each fill whole.
+// While bytes are buffered the stream is inflating; the status their fill ended
+// with waits in statusAfterBuffered. A member's end is met with the delivery of
+// its last byte, as a read straight into the caller's storage meets it; a failure
+// or a cut only by the read that asks beyond the last good byte.
 #include <cstdlib>
 #include <cstring>
 
@@ -24,9 +31,9 @@
 
 namespace {
 
-// Delivers input unchanged: the look-ahead first, then straight from the read
-// channel into the destination. Positions count input bytes one for one.
-int32_t cs_pass_through(CompressedStream *stream, uint32_t count)
+// Delivers input unchanged into the room at z.next_out: the look-ahead first, then
+// straight from the read channel. Positions count input bytes one for one.
+uint32_t cs_pass_through(CompressedStream *stream, uint32_t room)
 {
     z_stream &z = stream->zstream;
     const uint32_t n = z.avail_in < z.avail_out ? z.avail_in : z.avail_out;
@@ -45,87 +52,209 @@ int32_t cs_pass_through(CompressedStream *stream, uint32_t count)
         z.next_out += fetched;
         z.avail_out -= fetched;
     }
-    if (z.avail_out == count)
+    if (z.avail_out == room)
         stream->inputEnded = 1;
-    return static_cast<int32_t>(count - z.avail_out);
+    return room - z.avail_out;
+}
+
+// Inflates into the room at z.next_out until it is full, the member's data ends
+// (Z_STREAM_END, its trailer not yet read), inflate fails, or the input fails or
+// ends. The CRC-32 takes what was produced.
+void cs_inflate_room(CompressedStream *stream)
+{
+    z_stream &z = stream->zstream;
+    const unsigned char *unfolded = z.next_out;
+    while (z.avail_out != 0) {
+        if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
+            break;                                // -> failed, by the refill
+        stream->status = inflate(&z, Z_NO_FLUSH); // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
+        if (stream->status != Z_OK || stream->inputEnded)
+            break;
+    }
+    cs_fold_crc(stream, unfolded, z.next_out);
+}
+
+// Sets the stream to the room [to, to + room) for inflate or pass-through.
+void cs_aim(CompressedStream *stream, unsigned char *to, uint32_t room)
+{
+    stream->zstream.next_out = to;
+    stream->zstream.avail_out = room;
 }
 
 // Counts the bytes a read delivered into the position.
-int32_t cs_delivered(CompressedStream *stream, uint32_t count)
+uint32_t cs_delivered(CompressedStream *stream, uint32_t count)
 {
     stream->position += count;
-    return static_cast<int32_t>(count);
+    return count;
 }
 
-// Moves the seek channel to input offset target, dropping the look-ahead, and
-// reading may meet the end again. Input that cannot move (a channel object, a
-// pipe) loses nothing: only the current position is answered there.
+// The buffered bytes are all delivered: the stream takes the status their fill
+// ended with.
+void cs_settle(CompressedStream *stream)
+{
+    stream->status = stream->statusAfterBuffered;
+    stream->statusAfterBuffered = Z_OK;
+    if (stream->status == Z_STREAM_END)
+        cs_end_member(stream); // -> inflating, passing, ended or failed
+}
+
+// Fills the output buffer from inflate, or from the input passed through, once.
+void cs_fill_buffer(CompressedStream *stream)
+{
+    cs_aim(stream, stream->outputBuffer, kBufferSize);
+    if (stream->passThrough)
+        cs_pass_through(stream, kBufferSize);
+    else
+        cs_inflate_room(stream);
+    stream->nextBuffered = stream->outputBuffer;
+    stream->buffered = kBufferSize - stream->zstream.avail_out;
+    stream->statusAfterBuffered = stream->status;
+    stream->status = Z_OK;
+    if (stream->buffered == 0)
+        cs_settle(stream);
+}
+
+// The output buffer is made at the first read that needs it; without it (memory
+// was short) every read goes straight to the caller's storage.
+bool cs_have_output_buffer(CompressedStream *stream)
+{
+    if (stream->outputBuffer == nullptr)
+        stream->outputBuffer = static_cast<unsigned char *>(malloc(kBufferSize));
+    return stream->outputBuffer != nullptr;
+}
+
+// A read with this much room left is served from the output buffer, not straight.
+bool cs_served_from_buffer(CompressedStream *stream, uint32_t room)
+{
+    return room < kBufferSize && !stream->passThrough && cs_have_output_buffer(stream);
+}
+
+// Inflates straight into the caller's room, meeting the end of a member there.
+uint32_t cs_inflate_straight(CompressedStream *stream, unsigned char *to, uint32_t room)
+{
+    cs_aim(stream, to, room);
+    cs_inflate_room(stream);
+    if (stream->status == Z_STREAM_END)
+        cs_end_member(stream); // -> inflating, passing, ended or failed
+    return cs_delivered(stream, room - stream->zstream.avail_out);
+}
+
+uint32_t cs_pass_through_straight(CompressedStream *stream, unsigned char *to, uint32_t room)
+{
+    cs_aim(stream, to, room);
+    return cs_delivered(stream, cs_pass_through(stream, room));
+}
+
+// The input has moved: the look-ahead and the buffered bytes go, and reading may
+// meet the end again.
+void cs_drop_input(CompressedStream *stream)
+{
+    stream->zstream.avail_in = 0;
+    stream->zstream.next_in = stream->inputBuffer;
+    stream->inputEnded = 0;
+    stream->buffered = 0;
+    stream->statusAfterBuffered = Z_OK;
+}
+
+// Moves the seek channel to input offset target. Input that cannot move (a channel
+// object, a pipe) loses nothing: only the current position is answered there.
 int32_t cs_seek_input(CompressedStream *stream, int64_t target)
 {
     if (!cs_can_seek(stream) || stream->seekChannel(stream, target) < 0)
         return static_cast<uint64_t>(target) == stream->position ? 0 : -1;
-    stream->zstream.avail_in = 0;
-    stream->zstream.next_in = stream->inputBuffer;
-    stream->inputEnded = 0;
+    cs_drop_input(stream);
     stream->position = static_cast<uint64_t>(target);
     return 0;
 }
 
-// Reads and discards skip bytes in pieces through a scratch block kept for later.
+// Drops up to skip buffered bytes, as a read would take them: answers how many.
+uint64_t cs_skip_buffered(CompressedStream *stream, uint64_t skip)
+{
+    const uint32_t room = skip < stream->buffered ? static_cast<uint32_t>(skip) : stream->buffered;
+    return cs_take_buffered(stream, nullptr, room);
+}
+
+// Reads and discards skip bytes through the output buffer: a forward seek within
+// the buffered bytes moves inside the buffer.
 bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
 {
-    if (skip != 0 && stream->outputBuffer == nullptr) {
-        stream->outputBuffer = static_cast<unsigned char *>(malloc(kBufferSize));
-        if (stream->outputBuffer == nullptr)
+    for (skip -= cs_skip_buffered(stream, skip); skip > 0; skip -= cs_skip_buffered(stream, skip))
+        if (!cs_buffer_some(stream))
             return false;
-    }
-    while (skip > 0) {
-        const uint32_t piece = skip < kBufferSize ? static_cast<uint32_t>(skip) : kBufferSize;
-        const int32_t n = cs_read(stream, stream->outputBuffer, piece);
-        if (n <= 0)
-            return false;
-        skip -= static_cast<uint32_t>(n);
-    }
     return true;
 }
 
 } // namespace
 
+uint32_t cs_take_buffered(CompressedStream *stream, unsigned char *to, uint32_t room)
+{
+    const uint32_t n = stream->buffered < room ? stream->buffered : room;
+    if (n == 0)
+        return 0;
+    if (to != nullptr)
+        memcpy(to, stream->nextBuffered, n);
+    stream->nextBuffered += n;
+    stream->buffered -= n;
+    if (stream->buffered == 0 && stream->statusAfterBuffered == Z_STREAM_END)
+        cs_settle(stream);
+    return cs_delivered(stream, n);
+}
+
+bool cs_buffer_some(CompressedStream *stream)
+{
+    if (stream->buffered == 0 && stream->statusAfterBuffered != Z_OK)
+        cs_settle(stream);
+    if (!cs_have_output_buffer(stream)) {
+        stream->status = Z_MEM_ERROR; // -> out of memory
+        return false;
+    }
+    for (bool asked = false; stream->buffered == 0; asked = true) {
+        if (stream->status == Z_STREAM_END || cs_failed(stream))
+            return false;
+        if (asked && (stream->status != Z_OK || stream->inputEnded))
+            return false;
+        cs_fill_buffer(stream);
+    }
+    return true;
+}
+
+// The buffered bytes first; then, while the read has room, fills of the buffer for
+// a small remainder, or inflate straight into the caller's storage for a large one.
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
 {
     if (stream == nullptr || stream->mode != 'r')
         return Z_STREAM_ERROR;
     if (cs_failed(stream))
         return -1;
-    if (stream->status == Z_STREAM_END)
-        return 0;
-
-    z_stream &z = stream->zstream;
-    z.next_out = static_cast<unsigned char *>(destination);
-    z.avail_out = count;
-    const unsigned char *unfolded = z.next_out; // first delivered byte not yet in crc
-    while (z.avail_out != 0) {
-        if (stream->passThrough)
-            return cs_delivered(stream, static_cast<uint32_t>(cs_pass_through(stream, count)));
-        if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
-            break;                                // -> failed, by the refill
-        stream->status = inflate(&z, Z_NO_FLUSH); // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
-        if (stream->status == Z_STREAM_END) {
-            cs_end_member(stream, unfolded); // -> inflating, passing, ended or failed
-            unfolded = z.next_out;
-        }
-        if (stream->status != Z_OK || stream->inputEnded)
+    auto *to = static_cast<unsigned char *>(destination);
+    uint32_t got = cs_take_buffered(stream, to, count);
+    for (bool asked = false; got < count; asked = true) {
+        if (stream->statusAfterBuffered != Z_OK)
+            cs_settle(stream); // the read asks beyond the buffered bytes
+        if (stream->status == Z_STREAM_END || cs_failed(stream))
             break;
+        if (asked && (stream->status != Z_OK || stream->inputEnded))
+            break;
+        const uint32_t room = count - got;
+        if (stream->passThrough) {
+            got += cs_pass_through_straight(stream, to + got, room);
+            break;
+        }
+        if (cs_served_from_buffer(stream, room)) {
+            cs_fill_buffer(stream);
+            got += cs_take_buffered(stream, to + got, room);
+        } else {
+            got += cs_inflate_straight(stream, to + got, room);
+        }
     }
-    cs_fold_crc(stream, unfolded, z.next_out);
-    return cs_delivered(stream, count - z.avail_out);
+    return static_cast<int32_t>(got);
 }
 
 // Inflated input has ended once inflate has nothing left to give either; a stream
 // that failed or was cut short has ended too, so a loop on EOF stops there.
 int32_t cs_eof(CompressedStream *stream)
 {
-    if (stream == nullptr || stream->mode != 'r')
+    if (stream == nullptr || stream->mode != 'r' || stream->buffered != 0)
         return 0;
     if (stream->status < 0)
         return 1;
@@ -142,9 +271,7 @@ int32_t cs_rewind(CompressedStream *stream)
     if (moved < 0)
         return moved;
     stream->status = Z_OK; // -> inflating, or passing when passed through from the start
-    stream->inputEnded = 0;
-    stream->zstream.avail_in = 0;
-    stream->zstream.next_in = stream->inputBuffer;
+    cs_drop_input(stream);
     stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     stream->passThrough = stream->passThroughFromStart;
     stream->header = stream->firstHeader;

@@ -1,10 +1,15 @@
-// Writing: deflating into the output buffer, draining it, seeking forward with
-// zeros, and closing with the gzip trailer.
+// Writing: gathering small writes, deflating into the output buffer, draining it,
+// seeking forward with zeros, and closing with the gzip trailer.
 #include <cstdlib>
+#include <cstring>
 
 #include "engine_internal.h"
 
 namespace {
+
+// Writes shorter than this wait in the gather buffer, so that deflate and the
+// CRC-32 take large pieces.
+constexpr uint32_t kGatherBelow = 4096;
 
 // Hands the first `count` bytes of the output buffer to the write channel.
 bool cs_emit(CompressedStream *stream, uint32_t count)
@@ -14,8 +19,57 @@ bool cs_emit(CompressedStream *stream, uint32_t count)
 
 } // namespace
 
+namespace {
+
+// Deflates count bytes; a full output block goes to the channel only when deflate
+// needs room. The CRC-32 covers exactly what deflate took: answers how much.
+uint32_t cs_deflate(CompressedStream *stream, const unsigned char *bytes, uint32_t count)
+{
+    z_stream &z = stream->zstream;
+    z.next_in = bytes;
+    z.avail_in = count;
+    while (z.avail_in != 0) {
+        if (z.avail_out == 0) {
+            z.next_out = stream->outputBuffer;
+            if (!cs_emit(stream, kBufferSize)) {
+                stream->status = Z_ERRNO;
+                break;
+            }
+            z.avail_out = kBufferSize;
+        }
+        stream->status = deflate(&z, Z_NO_FLUSH);
+        if (stream->status != Z_OK)
+            break;
+    }
+    const uint32_t taken = count - z.avail_in;
+    cs_fold_crc(stream, bytes, bytes + taken);
+    return taken;
+}
+
+// The gathered bytes go to deflate: false when it could not take them all, which
+// are then lost with the sink or deflate that failed.
+bool cs_deflate_gathered(CompressedStream *stream)
+{
+    const uint32_t count = stream->gathered;
+    stream->gathered = 0;
+    return count == 0 || cs_deflate(stream, stream->gatherBuffer, count) == count;
+}
+
+// Small writes wait in the gather buffer, made at the first of them; without it
+// (memory was short) every write goes straight to deflate.
+bool cs_gathers(CompressedStream *stream, uint32_t count)
+{
+    if (count == 0 || count >= kGatherBelow)
+        return false;
+    if (stream->gatherBuffer == nullptr)
+        stream->gatherBuffer = static_cast<unsigned char *>(malloc(kBufferSize));
+    return stream->gatherBuffer != nullptr;
+}
+
+} // namespace
+
 // Deflates with `flush` until deflate has nothing more to give, handing every
-// piece of output to the write channel.
+// piece of output to the write channel; the gathered bytes go first.
 int32_t cs_drain(CompressedStream *stream, int32_t flush)
 {
     if (stream == nullptr || stream->mode != 'w')
@@ -24,6 +78,8 @@ int32_t cs_drain(CompressedStream *stream, int32_t flush)
         stream->status = Z_ERRNO;
         return Z_ERRNO;
     }
+    if (!cs_deflate_gathered(stream))
+        return stream->status;
     z_stream &z = stream->zstream;
     z.avail_in = 0;
     bool done = false;
@@ -49,33 +105,30 @@ int32_t cs_drain(CompressedStream *stream, int32_t flush)
     return stream->status == Z_STREAM_END ? Z_OK : stream->status;
 }
 
-// Takes count bytes; a full output block goes to the channel only when deflate
-// needs room. The CRC-32 covers exactly what deflate took.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count)
 {
     if (stream == nullptr || stream->mode != 'w')
         return Z_STREAM_ERROR;
-    z_stream &z = stream->zstream;
-    z.next_in = static_cast<const Bytef *>(bytes);
-    z.avail_in = count;
-    while (z.avail_in != 0) {
-        if (z.avail_out == 0) {
-            z.next_out = stream->outputBuffer;
-            if (!cs_emit(stream, kBufferSize)) {
-                stream->status = Z_ERRNO;
-                break;
-            }
-            z.avail_out = kBufferSize;
-        }
-        stream->status = deflate(&z, Z_NO_FLUSH);
-        if (stream->status != Z_OK)
-            break;
+    const auto *first = static_cast<const unsigned char *>(bytes);
+    const bool gathers = cs_gathers(stream, count);
+    if ((!gathers || count > kBufferSize - stream->gathered) && !cs_deflate_gathered(stream))
+        return 0;
+    uint32_t taken = count;
+    if (gathers) {
+        memcpy(stream->gatherBuffer + stream->gathered, first, count);
+        stream->gathered += count;
+    } else {
+        taken = cs_deflate(stream, first, count);
     }
-    const uint32_t taken = count - z.avail_in;
-    const unsigned char *first = static_cast<const unsigned char *>(bytes);
-    cs_fold_crc(stream, first, first + taken);
     stream->position += taken;
     return static_cast<int32_t>(taken);
+}
+
+uint32_t cs_crc(const CompressedStream *stream)
+{
+    if (stream->gathered == 0)
+        return stream->crc;
+    return static_cast<uint32_t>(crc32(stream->crc, stream->gatherBuffer, stream->gathered));
 }
 
 int32_t cs_flush(CompressedStream *stream, int32_t flush)
