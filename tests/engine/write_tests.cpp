@@ -327,3 +327,38 @@ TEST_F(WritingTest, AWriterBlockTheHostCannotBuildIsAFailedWrite)
     EXPECT_EQ(members, 1);
     EXPECT_TRUE(back == data.substr(0, static_cast<size_t>(taken)));
 }
+
+// Small writes wait to be deflated together, yet the CRC-32, the size and the
+// position count them at once, and a level change, a forward seek, a flush or a
+// larger write between them keeps the bytes in order.
+TEST_F(WritingTest, SmallWritesCountAtOnceAndComeOutInOrder)
+{
+    Object writer = host.make<ScriptedWriter>();
+    Stream stream = open_writer(writer);
+    std::string written;
+    auto write = [&](const std::string &piece) {
+        ASSERT_EQ(cs_write(stream.get(), piece.data(), static_cast<uint32_t>(piece.size())),
+                  static_cast<int32_t>(piece.size()));
+        written += piece;
+        EXPECT_EQ(cs_crc(stream.get()), crc_of(written));
+        EXPECT_EQ(cs_uncompressed_size(stream.get()), written.size());
+        EXPECT_EQ(cs_tell(stream.get()), static_cast<int32_t>(written.size()));
+    };
+    const std::string text = sample_text(40000);
+    for (size_t at = 0; at < 20000; at += 10)
+        write(text.substr(at, 10));
+    ASSERT_EQ(cs_set_level(stream.get(), 1), Z_OK);
+    write(text.substr(20000, 100));
+    ASSERT_EQ(cs_move(stream.get(), 50, SEEK_CUR), 0);
+    written += std::string(50, '\0');
+    write(text.substr(20100, 4095));
+    write(text.substr(24195, 4096));
+    write("tail");
+    ASSERT_EQ(cs_flush(stream.get(), Z_SYNC_FLUSH), Z_OK);
+    write("after the flush");
+    const Closed closed = close_stream(stream);
+    EXPECT_EQ(closed.crc, crc_of(written));
+    std::string data;
+    ASSERT_TRUE(gunzip_members(writer.as<ScriptedWriter>()->data, &data));
+    EXPECT_EQ(data, written);
+}
