@@ -1,5 +1,5 @@
-// Read a .gz by lines: ZStreamReader delivers the text in pieces; the program
-// splits them at line ends, keeping a partial line for the next piece.
+// Read a .gz by lines: ZStreamReader hands out the lines of the text, without their
+// ends, for as long as HasNext says another follows.
 #include <vector>
 
 #include "example.h"
@@ -13,24 +13,16 @@ static void read_lines()
     const std::string text = example::sample_text(3000);
     example::make_gzip_file("read_lines.txt.gz", text);
     std::vector<std::string> lines;
-    std::string partial;
 
     // [manual:read_lines]
     Object file = host().folder_item("read_lines.txt.gz");
     Object reader = host().create("ZStreamReader", "Constructor(src as FolderItem)", file);
-    while (!reader.call<bool>("EOF() as Boolean")) {
-        String piece = reader.call<String>("Read(count as Integer) as String", 4096);
-        if (reader.call<int32_t>("LastError() as Integer") != 0)
-            break;
-        partial += piece.view();
-        for (size_t end; (end = partial.find('\n')) != std::string::npos; partial.erase(0, end + 1))
-            lines.push_back(partial.substr(0, end));
-    }
+    while (reader.call<bool>("HasNext() as Boolean"))
+        lines.push_back(reader.call<String>("GetNext() as String").str());
     check(reader.call<int32_t>("LastError() as Integer") == 0, "the whole file was read");
     reader.call("Close");
     // [/manual]
 
-    check(partial.empty(), "the text ended with a line end");
     check(lines.size() == 3000, "every line was read");
     check(lines.front() == "line 1: the quick brown fox jumps over the lazy dog", "the first line");
     check(lines.back() == "line 3000: the quick brown fox jumps over the lazy dog", "the last line");

@@ -385,7 +385,7 @@ const Claim kClaims[] = {
 #endif
          }
      }},
-    {"errors.md, after a read loop; tasks.md, read a .gz by lines",
+    {"errors.md, after a read loop",
      "a file that cannot be opened leaves EOF false: the check inside the loop ends it",
      [] {
          for (const Object &r : readers_of_file(scratch("claims_no_such_file.gz"))) {

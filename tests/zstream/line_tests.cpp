@@ -143,7 +143,7 @@ TEST_F(LineTest, LongLinesComeWholeUpToSixteenMebibytesThenInPieces)
     const Object reader = input.zstream_reader(host);
     const String first = reader.call<String>(kReadLine);
     EXPECT_EQ(first.view().size(), kPiece);
-    EXPECT_EQ(first.view(), whole);
+    EXPECT_TRUE(first.view() == whole); // not printed: 16 MiB
     EXPECT_EQ(reader.get<int32_t>("Position"), static_cast<int32_t>(kPiece + 1));
     const String piece = reader.call<String>(kReadLine);
     EXPECT_EQ(piece.view().size(), kPiece);

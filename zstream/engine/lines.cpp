@@ -78,6 +78,7 @@ bool cs_add_to_line(CompressedStream *stream, Line *line, uint32_t count)
             return false;
         }
         memcpy(stream->lineBuffer + line->length, stream->nextBuffered, count);
+        line->bytes = stream->lineBuffer; // it may have moved as it grew
     }
     line->length += count;
     cs_take_buffered(stream, nullptr, count);
