@@ -1,10 +1,10 @@
 // The reading path over a file, where a stream can go back, and block pumping to
 // a bound writer. The input chooses the data (as the reading target does), which
 // the target puts in a temporary file, the class and buffer of the stream over it,
-// and a script of Read, ReadBlock, Seek either way, Position, EOF, Close and
-// Buffer changes, and of Bind and ProcessBoundBlock with a ZStreamWriter sharing
-// the reader's buffer or holding its own, with a writer without WriteBlock, or
-// with nil.
+// and a script of Read, ReadLine, HasNext with GetNext, ReadBlock, Seek either
+// way, Position, EOF, Close and Buffer changes, and of Bind and ProcessBoundBlock
+// with a ZStreamWriter sharing the reader's buffer or holding its own, with a
+// writer without WriteBlock, or with nil.
 //
 // The model knows the position: a file rewinds, so every seek to a place within
 // intact data succeeds and reading goes on there, and an absolute seek that
@@ -251,7 +251,12 @@ private:
 
     void step()
     {
-        const uint32_t step = in_.below(blocks_ ? 11 : 7);
+        const uint32_t own = blocks_ ? 11 : 7;
+        const uint32_t step = in_.below(steps_with_lines(own));
+        if (step == own) {
+            delivery_.read_line(in_, stream_);
+            return;
+        }
         switch (step) {
         case 0:
         case 1: {

@@ -77,6 +77,31 @@ void Delivery::delivered(const plughost::Object &stream, const plughost::String 
     delivered(stream, reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
 }
 
+void Delivery::read_line(FuzzInput &in, const plughost::Object &stream)
+{
+    const bool ask = in.flag();
+    const bool more = ask && stream.call<bool>("HasNext() as Boolean");
+    require_failure_ends(stream);
+    const plughost::String line = stream.call<plughost::String>(ask ? "GetNext() as String" : "ReadLine() as String");
+    require(!more || !line.is_nil(), "HasNext answered true, and no line came");
+    require(line.view().find_first_of("\r\n") == std::string_view::npos, "a line holds a line end");
+    delivered(stream, line);
+    const int32_t shown = stream.get<int32_t>("Position");
+    if (!tracking || line.is_nil())
+        return;
+    if (shown < 0) { // failed: wherever the line got to
+        tracking = false;
+        return;
+    }
+    const uint64_t after = static_cast<uint32_t>(shown);
+    require(after >= position && after <= position + 2, "Position moved past more than a line end");
+    if (source.intact) {
+        const std::string end = source.expected.substr(static_cast<size_t>(position), after - position);
+        require(end.empty() || end == "\n" || end == "\r" || end == "\r\n", "what the line's end took is no line end");
+    }
+    position = after;
+}
+
 bool Delivery::read_to_end(const plughost::Object &stream, size_t reads)
 {
     int empties = 0;

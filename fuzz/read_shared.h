@@ -36,6 +36,11 @@ struct Delivery {
     void delivered(const plughost::Object &stream, const unsigned char *bytes, int32_t n);
     void delivered(const plughost::Object &stream, const plughost::String &s);
 
+    // A ReadLine, or a HasNext and then a GetNext: the line continues the data at
+    // the position and holds no line end, the bytes Position moved past it are one
+    // line end (LF, CR LF or CR), and a HasNext that answered true had a line.
+    void read_line(FuzzInput &in, const plughost::Object &stream);
+
     // Reads 64 KiB at a time until two empty answers in a row, or `reads` calls,
     // each answer delivered; answers whether the two empty answers came.
     bool read_to_end(const plughost::Object &stream, size_t reads);
@@ -68,3 +73,7 @@ SeekMade make_seek(FuzzInput &in, const plughost::Object &stream, bool open, uin
 // from, by their number there: 4 EOF (false when the stream is not open), 5 Close,
 // 6 LastError, 8 a new Buffer of a size picked or nil for a default one.
 void stream_step(FuzzInput &in, uint32_t step, const plughost::Object &stream, bool &open);
+
+// How many steps a reading script picks among when its own are `own`: one more,
+// the last, for reading a line.
+inline uint32_t steps_with_lines(uint32_t own) { return own + 1; }

@@ -1,7 +1,8 @@
 // The reading path over arbitrary bytes. The input chooses the compressed data
 // (gzip members made here, damaged or not, or raw bytes), a reader object's block
-// sizes, failures and oversized answers, and a script of Read, ReadBlock, Seek,
-// Position, EOF, Buffer and Close calls on a ZStreamReader or ZStream over it.
+// sizes, failures and oversized answers, and a script of Read, ReadLine, HasNext
+// with GetNext, ReadBlock, Seek, Position, EOF, Buffer and Close calls on a
+// ZStreamReader or ZStream over it.
 //
 // What is delivered must be a stretch of the expected data at the model's
 // position for as long as the stream has not been sent back (a backward seek over
@@ -158,7 +159,12 @@ private:
 
     void step()
     {
-        const uint32_t step = in_.below(blocks_ ? 9 : 7);
+        const uint32_t own = blocks_ ? 9 : 7;
+        const uint32_t step = in_.below(steps_with_lines(own));
+        if (step == own) {
+            delivery_.read_line(in_, stream_);
+            return;
+        }
         switch (step) {
         case 0:
         case 1: {
