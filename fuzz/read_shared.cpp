@@ -77,13 +77,19 @@ void Delivery::delivered(const plughost::Object &stream, const plughost::String 
     delivered(stream, reinterpret_cast<const unsigned char *>(s.view().data()), static_cast<int32_t>(s.view().size()));
 }
 
-void Delivery::read_line(FuzzInput &in, const plughost::Object &stream)
+void Delivery::read_line(FuzzInput &in, const plughost::Object &stream, bool open)
 {
     const bool ask = in.flag();
     const bool more = ask && stream.call<bool>("HasNext() as Boolean");
-    require_failure_ends(stream);
+    require(open || !more, "HasNext answered true on a stream that is not open");
+    if (open)
+        require_failure_ends(stream);
     const plughost::String line = stream.call<plughost::String>(ask ? "GetNext() as String" : "ReadLine() as String");
     require(!more || !line.is_nil(), "HasNext answered true, and no line came");
+    if (!open) {
+        require(line.is_nil(), "a line from a stream that is not open");
+        return;
+    }
     require(line.view().find_first_of("\r\n") == std::string_view::npos, "a line holds a line end");
     delivered(stream, line);
     const int32_t shown = stream.get<int32_t>("Position");

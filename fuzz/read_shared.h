@@ -38,8 +38,9 @@ struct Delivery {
 
     // A ReadLine, or a HasNext and then a GetNext: the line continues the data at
     // the position and holds no line end, the bytes Position moved past it are one
-    // line end (LF, CR LF or CR), and a HasNext that answered true had a line.
-    void read_line(FuzzInput &in, const plughost::Object &stream);
+    // line end (LF, CR LF or CR), and a HasNext that answered true had a line. A
+    // stream that is not open has no line.
+    void read_line(FuzzInput &in, const plughost::Object &stream, bool open);
 
     // Reads 64 KiB at a time until two empty answers in a row, or `reads` calls,
     // each answer delivered; answers whether the two empty answers came.

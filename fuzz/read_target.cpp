@@ -162,7 +162,7 @@ private:
         const uint32_t own = blocks_ ? 9 : 7;
         const uint32_t step = in_.below(steps_with_lines(own));
         if (step == own) {
-            delivery_.read_line(in_, stream_);
+            delivery_.read_line(in_, stream_, open_);
             return;
         }
         switch (step) {
