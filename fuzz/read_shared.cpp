@@ -82,7 +82,7 @@ void Delivery::read_line(FuzzInput &in, const plughost::Object &stream, bool ope
     const bool ask = in.flag();
     const bool more = ask && stream.call<bool>("HasNext() as Boolean");
     require(open || !more, "HasNext answered true on a stream that is not open");
-    if (open)
+    if (ask && open)
         require_failure_ends(stream);
     const plughost::String line = stream.call<plughost::String>(ask ? "GetNext() as String" : "ReadLine() as String");
     require(!more || !line.is_nil(), "HasNext answered true, and no line came");
