@@ -85,6 +85,21 @@ for arg, corpus in corpora.items():
     ratio(f"decompress, ReadBlock 64 KiB ({corpus}): speed vs zlib",
           streams[f"BM_Decompress_ReadBlock/{arg}/65536"], zlib_out, True)
 
+# Small reads, lines and small writes beside zlib's gz* functions on the same file.
+for n, target in [(64, 1.15), (1024, 1.02), (65536, 1.0)]:
+    ratio(f"decompress 128 MiB text, Read({n}): time vs gzread({n})",
+          streams[f"BM_SmallRead_Read/{n}"], streams[f"BM_SmallRead_Gzread/{n}"], False, target, "low")
+for n in (1, 16):
+    ratio(f"decompress 8 MiB text, Read({n}): time vs the host's floor for {n}-byte strings",
+          streams[f"BM_TinyRead_Read/{n}"], streams[f"BM_TinyRead_HostFloor/{n}"], False, 1.3, "low")
+    ratio(f"decompress 8 MiB text, Read({n}): time vs gzread({n})",
+          streams[f"BM_TinyRead_Read/{n}"], streams[f"BM_TinyRead_Gzread/{n}"], False)
+ratio("2,000,000 log lines of 20-200 bytes, ReadLine: time vs gzgets",
+      streams["BM_Lines_ReadLine"], streams["BM_Lines_Gzgets"], False, 1.25, "low")
+for n, target in [(100, 1.02), (10, 1.05)]:
+    ratio(f"compress 8 MiB text, Write of {n}-byte strings: time vs gzwrite",
+          streams[f"BM_SmallWrite_Write/{n}"], streams[f"BM_SmallWrite_Gzwrite/{n}"], False, target, "low")
+
 for corpus in corpora.values():
     gz = hyperfine(f"gzip-{corpus}")
     ratio(f"plughost gzip ({corpus}): time vs pigz -p 1 -6", gz["plughost"], gz["pigz"], False, 1.02, "low")

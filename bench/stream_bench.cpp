@@ -3,6 +3,7 @@
 // CRC-32 alongside. Everything stays in memory (a counting writer, a reader over a
 // string), so the gap between a pair is the plug-in's own cost and the host's
 // string traffic. Argument 0 is the text corpus, 1 the binary one.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "bench_channels.h"
 #include "bench_host.h"
 #include "channels.h"
+#include "files.h"
 #include "sample_data.h"
 #include "zlib_data.h"
 
@@ -260,6 +262,272 @@ BENCHMARK(BM_Decompress_ZlibDirect)->DenseRange(0, 1)->MinTime(1.0)->Unit(benchm
 BENCHMARK(BM_Decompress_Read)->DenseRange(0, 1)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decompress_ReadBlock)->ArgsProduct({{0, 1}, {0, 65536}})->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
+// ---- Small reads, lines and small writes, beside zlib's gz* functions ----
+//
+// Both sides read the same .gz file (in the page cache after the first pass) with
+// the same count per call, and write to /dev/null at level 6. The host string a
+// Read or ReadLine answers is the plug-in's to make; the floor of a small read is
+// what the host alone costs: the same number of strings of that size, cut by the
+// caller from Read(16384) pieces.
+
+constexpr size_t kLargeTextBytes = size_t{128} << 20; // Read(n) against gzread(n)
+constexpr size_t kSmallTextBytes = size_t{8} << 20;   // Read(1), Read(16) and small writes
+constexpr int kLogLines = 2000000;
+
+// A file of its own for the run, holding `bytes` or what `write` puts there;
+// removed at exit.
+class BenchFile {
+public:
+    BenchFile(const std::string &stem, const std::string &bytes) : path(unique_temp_path(stem))
+    {
+        write_file(path, bytes);
+    }
+    template <class Writer>
+    BenchFile(const std::string &stem, Writer write) : path(unique_temp_path(stem))
+    {
+        write(path);
+    }
+    ~BenchFile() { std::remove(path.c_str()); }
+    const std::string path;
+};
+
+const std::string &large_text_gz()
+{
+    static const BenchFile file("bench-large-text.gz", gzip_member(make_corpus(CorpusKind::Text, kLargeTextBytes)));
+    return file.path;
+}
+
+const std::string &small_text()
+{
+    static const std::string text = make_corpus(CorpusKind::Text, kSmallTextBytes);
+    return text;
+}
+
+const std::string &small_text_gz()
+{
+    static const BenchFile file("bench-small-text.gz", gzip_member(small_text()));
+    return file.path;
+}
+
+// 2,000,000 log lines of 20 to 200 bytes: a time, a level, a source and words.
+void write_log(const std::string &path)
+{
+    static const char *const kWords[] = {"request", "served", "in",       "ms",      "user", "session",
+                                         "opened",  "closed", "cache",    "miss",    "hit",  "retry",
+                                         "upstream", "timeout", "ok",     "bytes"};
+    static const char *const kLevels[] = {"INFO ", "WARN ", "DEBUG", "ERROR"};
+    SplitMix64 random(26);
+    gzFile out = gzopen(path.c_str(), "wb6");
+    std::string line;
+    for (int i = 0; i < kLogLines; ++i) {
+        const size_t length = 20 + random.below(181);
+        line = std::to_string(1700000000 + i / 50) + " " + kLevels[random.below(4)] + " w" +
+               std::to_string(random.below(64));
+        while (line.size() < length)
+            line += std::string(" ") + kWords[random.below(16)] + std::to_string(random.below(1000));
+        line.resize(length);
+        line += '\n';
+        gzwrite(out, line.data(), static_cast<unsigned>(line.size()));
+    }
+    gzclose(out);
+}
+
+const std::string &log_gz()
+{
+    static const BenchFile file("bench-log.gz", write_log);
+    return file.path;
+}
+
+// gzread(count) until the end: the bytes delivered.
+size_t gzread_all(const std::string &path, unsigned count)
+{
+    gzFile in = gzopen(path.c_str(), "rb");
+    std::vector<unsigned char> out(count);
+    size_t delivered = 0;
+    for (int n; (n = gzread(in, out.data(), count)) > 0;)
+        delivered += static_cast<size_t>(n);
+    gzclose(in);
+    return delivered;
+}
+
+plughost::Object file_reader(const std::string &path)
+{
+    plughost::Host &host = plughost::host();
+    return host.create("ZStreamReader", "Constructor(src as FolderItem)", host.folder_item(path));
+}
+
+// Read(count) until it answers nothing: the bytes delivered.
+size_t read_all(const std::string &path, int32_t count)
+{
+    plughost::Object reader = file_reader(path);
+    auto read = plughost::routine<plughost::String, int32_t>(reader, "Read(count as Integer) as String");
+    static const auto unlock = service<void (*)(HostString)>("REALUnlockString");
+    size_t delivered = 0;
+    for (;;) {
+        HostString s = read(reader.get(), count); // the host's now
+        const size_t n = plughost::text_of(s).size();
+        unlock(s);
+        if (n == 0)
+            break;
+        delivered += n;
+    }
+    return reader.call<int32_t>("LastError() as Integer") == 0 ? delivered : 0;
+}
+
+// The host's floor for strings of `count` bytes: Read(16384), and each piece cut
+// into host strings of that size, each built, looked at and released as a Read's.
+size_t floor_all(const std::string &path, int32_t count)
+{
+    plughost::Object reader = file_reader(path);
+    auto read = plughost::routine<plughost::String, int32_t>(reader, "Read(count as Integer) as String");
+    static const auto build = service<HostString (*)(const void *, PluginInteger)>("REALBuildString");
+    static const auto unlock = service<void (*)(HostString)>("REALUnlockString");
+    size_t delivered = 0;
+    for (;;) {
+        HostString piece = read(reader.get(), 16384);
+        const std::string_view bytes = plughost::text_of(piece);
+        for (size_t at = 0; at < bytes.size(); at += static_cast<size_t>(count)) {
+            const size_t n = std::min(bytes.size() - at, static_cast<size_t>(count));
+            HostString s = build(bytes.data() + at, static_cast<PluginInteger>(n)); // the caller's
+            delivered += plughost::text_of(s).size();
+            unlock(s);
+        }
+        unlock(piece);
+        if (bytes.empty())
+            break;
+    }
+    return delivered;
+}
+
+void finish_reading(benchmark::State &state, size_t delivered, size_t expected)
+{
+    if (delivered != expected)
+        state.SkipWithError("the wrong amount was delivered");
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(expected));
+}
+
+// range(0): the count per call.
+void BM_SmallRead_Gzread(benchmark::State &state)
+{
+    size_t delivered = 0;
+    for (auto _ : state)
+        delivered = gzread_all(large_text_gz(), static_cast<unsigned>(state.range(0)));
+    finish_reading(state, delivered, kLargeTextBytes);
+}
+
+void BM_SmallRead_Read(benchmark::State &state)
+{
+    size_t delivered = 0;
+    for (auto _ : state)
+        delivered = read_all(large_text_gz(), static_cast<int32_t>(state.range(0)));
+    finish_reading(state, delivered, kLargeTextBytes);
+}
+
+void BM_TinyRead_Gzread(benchmark::State &state)
+{
+    size_t delivered = 0;
+    for (auto _ : state)
+        delivered = gzread_all(small_text_gz(), static_cast<unsigned>(state.range(0)));
+    finish_reading(state, delivered, kSmallTextBytes);
+}
+
+void BM_TinyRead_Read(benchmark::State &state)
+{
+    size_t delivered = 0;
+    for (auto _ : state)
+        delivered = read_all(small_text_gz(), static_cast<int32_t>(state.range(0)));
+    finish_reading(state, delivered, kSmallTextBytes);
+}
+
+void BM_TinyRead_HostFloor(benchmark::State &state)
+{
+    size_t delivered = 0;
+    for (auto _ : state)
+        delivered = floor_all(small_text_gz(), static_cast<int32_t>(state.range(0)));
+    finish_reading(state, delivered, kSmallTextBytes);
+}
+
+void BM_Lines_Gzgets(benchmark::State &state)
+{
+    int lines = 0;
+    for (auto _ : state) {
+        gzFile in = gzopen(log_gz().c_str(), "rb");
+        char line[1024];
+        lines = 0;
+        while (gzgets(in, line, sizeof line) != nullptr)
+            ++lines;
+        gzclose(in);
+    }
+    if (lines != kLogLines)
+        state.SkipWithError("gzgets read the wrong number of lines");
+    state.SetItemsProcessed(state.iterations() * kLogLines);
+}
+
+void BM_Lines_ReadLine(benchmark::State &state)
+{
+    static const auto unlock = service<void (*)(HostString)>("REALUnlockString");
+    int lines = 0;
+    for (auto _ : state) {
+        plughost::Object reader = file_reader(log_gz());
+        auto readLine = plughost::routine<plughost::String>(reader, "ReadLine() as String");
+        lines = 0;
+        for (HostString s; (s = readLine(reader.get())) != nullptr; unlock(s))
+            ++lines;
+    }
+    if (lines != kLogLines)
+        state.SkipWithError("ReadLine read the wrong number of lines");
+    state.SetItemsProcessed(state.iterations() * kLogLines);
+}
+
+// The small text as host strings of `size` bytes, made once.
+const std::vector<plughost::String> &small_pieces(size_t size)
+{
+    static std::vector<plughost::String> sets[2];
+    std::vector<plughost::String> &set = sets[size == 10 ? 0 : 1];
+    if (set.empty())
+        for (size_t at = 0; at < small_text().size(); at += size)
+            set.push_back(plughost::host().string(std::string_view(small_text()).substr(at, size)));
+    return set;
+}
+
+// range(0): the bytes per call, 10 or 100.
+void BM_SmallWrite_Gzwrite(benchmark::State &state)
+{
+    const size_t size = static_cast<size_t>(state.range(0));
+    const std::string &data = small_text();
+    for (auto _ : state) {
+        gzFile out = gzopen("/dev/null", "wb6");
+        for (size_t at = 0; at < data.size(); at += size)
+            gzwrite(out, data.data() + at, static_cast<unsigned>(std::min(size, data.size() - at)));
+        gzclose(out);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(data.size()));
+}
+
+void BM_SmallWrite_Write(benchmark::State &state)
+{
+    const auto &strings = small_pieces(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        plughost::Object writer = plughost::host().create("ZStreamWriter", "Constructor(dst as FolderItem)",
+                                                          plughost::host().folder_item("/dev/null"));
+        auto write = plughost::routine<void, HostString>(writer, "Write(data as String)");
+        for (const plughost::String &s : strings)
+            write(writer.get(), s.get());
+        writer.call("Close");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(small_text().size()));
+}
+
+BENCHMARK(BM_SmallRead_Gzread)->Arg(64)->Arg(1024)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallRead_Read)->Arg(64)->Arg(1024)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinyRead_Gzread)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinyRead_Read)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinyRead_HostFloor)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lines_Gzgets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lines_ReadLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallWrite_Gzwrite)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallWrite_Write)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
 // Every corpus and its derived forms, made before any timing starts: the runs are
 // interleaved, so whichever ran first would otherwise pay for them.
 void prepare_data()
@@ -268,6 +536,11 @@ void prepare_data()
         compressed(which);
         pieces(which);
     }
+    large_text_gz();
+    small_text_gz();
+    log_gz();
+    small_pieces(10);
+    small_pieces(100);
 }
 
 } // namespace

@@ -4,6 +4,10 @@ namespace plughost {
 
 namespace {
 
+// How many releases ahead the memory of a handle leaving quarantine is fetched:
+// enough for the fetch to arrive before a new handle takes it.
+constexpr size_t kFetchAhead = 8;
+
 const char *a_kind(HandleKind kind) { return kind == HandleKind::String ? "a string" : "an object"; }
 
 } // namespace
@@ -63,10 +67,14 @@ void Accounting::retire(PluginWord *words, HandleKind kind)
         quarantine_.push_back(entry);
         return;
     }
-    // The oldest has now seen kQuarantine later releases: its memory may go.
+    // The oldest has now seen kQuarantine later releases: its memory may go. The
+    // handle that goes a few releases from now is fetched into the cache already,
+    // for the new handle that will most likely reuse its memory.
     uintptr_t oldest = quarantine_[next_];
     quarantine_[next_] = entry;
     next_ = (next_ + 1) % kQuarantine;
+    __builtin_prefetch(reinterpret_cast<const void *>(quarantine_[(next_ + kFetchAhead) % kQuarantine] & ~uintptr_t(1)),
+                       1);
     dispose_[oldest & 1](reinterpret_cast<PluginWord *>(oldest & ~uintptr_t(1)));
 }
 

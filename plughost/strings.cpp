@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
 
 #if defined(_WIN32)
 #include <malloc.h>
@@ -84,16 +83,18 @@ PluginWord capacity_at(const unsigned char *block)
 }
 PluginWord capacity_of(const PluginWord *w) { return capacity_at(block_of(w)); }
 
-// Slots of one size carved from zeroed chunks. The free ones are kept apart from
-// their memory, so that reusing a slot long out of quarantine does not touch it.
+// Slots of one size carved from zeroed chunks. The first slot of each chunk is
+// its header, which names the pool, so that a release finds its pool from the
+// slot's address alone. The free ones are kept apart from their memory, so that
+// reusing a slot long out of quarantine does not touch it.
 class SlotPool {
 public:
-    explicit SlotPool(size_t slotBytes = kSlotStep) : slotBytes_(slotBytes) {}
-    // A free slot, and the chunk it made when it had to make one.
-    PluginWord *take(unsigned char *&newChunk)
+    SlotPool() = default;
+    SlotPool(size_t slotClass, size_t slotBytes) : slotClass_(slotClass), slotBytes_(slotBytes) {}
+    PluginWord *take()
     {
         if (free_.empty())
-            newChunk = grow();
+            grow();
         if (free_.empty())
             return nullptr;
         PluginWord *slot = free_.back();
@@ -106,46 +107,47 @@ public:
     void each(F f) const
     {
         for (unsigned char *chunk : chunks_)
-            for (size_t at = 0; at + slotBytes_ <= kChunkBytes; at += slotBytes_)
+            for (size_t at = slotBytes_; at + slotBytes_ <= kChunkBytes; at += slotBytes_)
                 f(reinterpret_cast<PluginWord *>(chunk + at));
+    }
+    // The pool of a slot, as its chunk's header names it.
+    static size_t class_of(const PluginWord *slot)
+    {
+        size_t slotClass;
+        memcpy(&slotClass, reinterpret_cast<const void *>(chunk_of(slot)), sizeof slotClass);
+        return slotClass;
     }
 
 private:
-    unsigned char *grow()
+    void grow()
     {
         unsigned char *chunk = new_chunk();
         if (chunk == nullptr)
-            return nullptr;
+            return;
+        memcpy(chunk, &slotClass_, sizeof slotClass_);
         chunks_.push_back(chunk);
         // Room for every slot on the free list, taken while the list is empty: a
         // release of many strings then never copies it to grow it.
         free_.reserve(chunks_.size() * (kChunkBytes / slotBytes_));
-        for (size_t at = kChunkBytes / slotBytes_ * slotBytes_; at >= slotBytes_; at -= slotBytes_)
+        for (size_t at = kChunkBytes / slotBytes_ * slotBytes_; at >= 2 * slotBytes_; at -= slotBytes_)
             give(reinterpret_cast<PluginWord *>(chunk + at - slotBytes_));
-        return chunk;
     }
-    size_t slotBytes_;
+    size_t slotClass_ = 0;
+    size_t slotBytes_ = kSlotStep;
     std::vector<PluginWord *> free_;
     std::vector<unsigned char *> chunks_;
 };
 
-// A pool per slot size, and which pool each chunk belongs to.
+// A pool per slot size.
 class Pools {
 public:
     Pools()
     {
         for (size_t i = 0; i < kClasses; ++i)
-            pools_[i] = SlotPool((i + 1) * kSlotStep);
+            pools_[i] = SlotPool(i, (i + 1) * kSlotStep);
     }
-    PluginWord *take(size_t slotClass)
-    {
-        unsigned char *newChunk = nullptr;
-        PluginWord *slot = pools_[slotClass].take(newChunk);
-        if (newChunk != nullptr)
-            classOfChunk_[chunk_of(newChunk)] = slotClass;
-        return slot;
-    }
-    void give(PluginWord *slot) { pools_[classOfChunk_.at(chunk_of(slot))].give(slot); }
+    PluginWord *take(size_t slotClass) { return pools_[slotClass].take(); }
+    void give(PluginWord *slot) { pools_[SlotPool::class_of(slot)].give(slot); }
     template <class F>
     void each(F f) const
     {
@@ -155,7 +157,6 @@ public:
 
 private:
     std::array<SlotPool, kClasses> pools_;
-    std::unordered_map<uintptr_t, size_t> classOfChunk_;
 };
 
 Pools &pools()

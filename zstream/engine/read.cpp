@@ -193,9 +193,10 @@ uint32_t cs_take_buffered(CompressedStream *stream, unsigned char *to, uint32_t 
         return 0;
     if (to != nullptr)
         memcpy(to, stream->nextBuffered, n);
+    const uint32_t left = stream->buffered - n; // tested from here, not reloaded
     stream->nextBuffered += n;
-    stream->buffered -= n;
-    if (stream->buffered == 0 && stream->statusAfterBuffered == Z_STREAM_END)
+    stream->buffered = left;
+    if (left == 0 && stream->statusAfterBuffered == Z_STREAM_END)
         cs_settle(stream);
     return cs_delivered(stream, n);
 }
