@@ -312,9 +312,8 @@ const std::string &small_text_gz()
 // 2,000,000 log lines of 20 to 200 bytes: a time, a level, a source and words.
 void write_log(const std::string &path)
 {
-    static const char *const kWords[] = {"request", "served", "in",       "ms",      "user", "session",
-                                         "opened",  "closed", "cache",    "miss",    "hit",  "retry",
-                                         "upstream", "timeout", "ok",     "bytes"};
+    static const char *const kWords[] = {"request", "served", "in",  "ms",    "user",     "session", "opened", "closed",
+                                         "cache",   "miss",   "hit", "retry", "upstream", "timeout", "ok",     "bytes"};
     static const char *const kLevels[] = {"INFO ", "WARN ", "DEBUG", "ERROR"};
     SplitMix64 random(26);
     gzFile out = gzopen(path.c_str(), "wb6");
@@ -339,12 +338,12 @@ const std::string &log_gz()
 }
 
 // gzread(count) until the end: the bytes delivered.
-size_t gzread_all(const std::string &path, unsigned count)
+size_t gzread_all(const std::string &path, int32_t count)
 {
     gzFile in = gzopen(path.c_str(), "rb");
-    std::vector<unsigned char> out(count);
+    std::vector<unsigned char> out(static_cast<size_t>(count));
     size_t delivered = 0;
-    for (int n; (n = gzread(in, out.data(), count)) > 0;)
+    for (int n; (n = gzread(in, out.data(), static_cast<unsigned>(count))) > 0;)
         delivered += static_cast<size_t>(n);
     gzclose(in);
     return delivered;
@@ -399,52 +398,28 @@ size_t floor_all(const std::string &path, int32_t count)
     return delivered;
 }
 
-void finish_reading(benchmark::State &state, size_t delivered, size_t expected)
+// One way of reading a file to its end, range(0) bytes per call.
+void bench_reading(benchmark::State &state, size_t (*way)(const std::string &, int32_t), const std::string &path,
+                   size_t expected)
 {
+    size_t delivered = 0;
+    for (auto _ : state)
+        delivered = way(path, static_cast<int32_t>(state.range(0)));
     if (delivered != expected)
         state.SkipWithError("the wrong amount was delivered");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(expected));
 }
 
-// range(0): the count per call.
 void BM_SmallRead_Gzread(benchmark::State &state)
 {
-    size_t delivered = 0;
-    for (auto _ : state)
-        delivered = gzread_all(large_text_gz(), static_cast<unsigned>(state.range(0)));
-    finish_reading(state, delivered, kLargeTextBytes);
+    bench_reading(state, gzread_all, large_text_gz(), kLargeTextBytes);
 }
-
-void BM_SmallRead_Read(benchmark::State &state)
-{
-    size_t delivered = 0;
-    for (auto _ : state)
-        delivered = read_all(large_text_gz(), static_cast<int32_t>(state.range(0)));
-    finish_reading(state, delivered, kLargeTextBytes);
-}
-
-void BM_TinyRead_Gzread(benchmark::State &state)
-{
-    size_t delivered = 0;
-    for (auto _ : state)
-        delivered = gzread_all(small_text_gz(), static_cast<unsigned>(state.range(0)));
-    finish_reading(state, delivered, kSmallTextBytes);
-}
-
-void BM_TinyRead_Read(benchmark::State &state)
-{
-    size_t delivered = 0;
-    for (auto _ : state)
-        delivered = read_all(small_text_gz(), static_cast<int32_t>(state.range(0)));
-    finish_reading(state, delivered, kSmallTextBytes);
-}
-
+void BM_SmallRead_Read(benchmark::State &state) { bench_reading(state, read_all, large_text_gz(), kLargeTextBytes); }
+void BM_TinyRead_Gzread(benchmark::State &state) { bench_reading(state, gzread_all, small_text_gz(), kSmallTextBytes); }
+void BM_TinyRead_Read(benchmark::State &state) { bench_reading(state, read_all, small_text_gz(), kSmallTextBytes); }
 void BM_TinyRead_HostFloor(benchmark::State &state)
 {
-    size_t delivered = 0;
-    for (auto _ : state)
-        delivered = floor_all(small_text_gz(), static_cast<int32_t>(state.range(0)));
-    finish_reading(state, delivered, kSmallTextBytes);
+    bench_reading(state, floor_all, small_text_gz(), kSmallTextBytes);
 }
 
 void BM_Lines_Gzgets(benchmark::State &state)

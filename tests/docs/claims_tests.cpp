@@ -385,8 +385,7 @@ const Claim kClaims[] = {
 #endif
          }
      }},
-    {"errors.md, after a read loop",
-     "a file that cannot be opened leaves EOF false: the check inside the loop ends it",
+    {"errors.md, after a read loop", "a file that cannot be opened leaves EOF false: the check inside the loop ends it",
      [] {
          for (const Object &r : readers_of_file(scratch("claims_no_such_file.gz"))) {
              EXPECT_EQ(r.call<int32_t>(kLastError), 1);
