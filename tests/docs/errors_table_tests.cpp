@@ -28,13 +28,19 @@ std::string gzip_bytes(const std::string &path)
 }
 
 // A reader over a gzip file whose bytes `damage` has changed, read through to the end.
-int32_t read_damaged(const std::function<void(std::string &)> &damage)
+// Reads the damaged data with one Read of all of it, or by lines to the first
+// failure (kMaxLines at the most).
+int32_t read_damaged(const std::function<void(std::string &)> &damage, bool byLines = false)
 {
+    constexpr int kMaxLines = 100000;
     std::string bytes = gzip_bytes(scratch("errors_damaged.gz"));
     damage(bytes);
     write_file(scratch("errors_damaged.gz"), bytes);
     Object r = host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch("errors_damaged.gz")));
-    r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
+    if (!byLines)
+        r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 100));
+    for (int line = 0; byLines && line < kMaxLines && r.call<int32_t>(kLastError) == 0; ++line)
+        r.call<String>(kReadLine);
     return r.call<int32_t>(kLastError);
 }
 
@@ -132,7 +138,7 @@ const Row kRows[] = {
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
        }}}},
     {-1,
-     "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `ReadLine`, `HasNext`, `GetNext`, `Close`",
      {{"a reader channel whose Read fails",
        [] {
            Object channel = host().make<ScriptedReader>(gzip_bytes(scratch("errors_channel.gz")));
@@ -159,11 +165,17 @@ const Row kRows[] = {
            });
        }}}},
     {-2,
-     "`Read`, `Flush`, `Level`",
+     "`Read`, `ReadLine`, `HasNext`, `GetNext`, `Flush`, `Level`",
      {{"Read on a ZStream opened for writing",
        [] {
            Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_write.gz")), true);
            z.call<String>(kRead, 10);
+           return std::optional<int32_t>(z.call<int32_t>(kLastError));
+       }},
+      {"ReadLine on a ZStream opened for writing",
+       [] {
+           Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_write.gz")), true);
+           z.call<String>(kReadLine);
            return std::optional<int32_t>(z.call<int32_t>(kLastError));
        }},
       {"Flush on a ZStream opened for reading",
@@ -194,9 +206,11 @@ const Row kRows[] = {
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
        }}}},
     {-3,
-     "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `ReadLine`, `HasNext`, `GetNext`, `Close`",
      {{"a CRC-32 that does not match",
        [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }},
+      {"a CRC-32 that does not match, read by lines",
+       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; }, true)); }},
       {"invalid deflate data",
        [] {
            return std::optional<int32_t>(read_damaged([](std::string &b) { b.replace(b.size() / 2, 32, 32, '\xff'); }));
@@ -208,13 +222,15 @@ const Row kRows[] = {
            return std::optional<int32_t>(r.call<int32_t>(kLastError));
        }}}},
     {-4,
-     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `ReadLine`, `HasNext`, `GetNext`, `Close`",
      {{"zlib out of memory: its allocations cannot be made to fail from a test",
        [] { return std::optional<int32_t>(); }}}},
     {-5,
-     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
+     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `ReadLine`, `HasNext`, `GetNext`, `Close`",
      {{"input cut short inside the deflate data",
-       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); })); }}}},
+       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); })); }},
+      {"input cut short inside the deflate data, read by lines",
+       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); }, true)); }}}},
 };
 
 } // namespace
