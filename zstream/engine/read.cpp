@@ -98,7 +98,8 @@ void cs_settle(CompressedStream *stream)
         cs_end_member(stream); // -> inflating, passing, ended or failed
 }
 
-// Fills the output buffer from inflate, or from the input passed through, once.
+// Fills the output buffer from inflate, or from the input passed through, once;
+// the status the fill ended with waits until its bytes are delivered.
 void cs_fill_buffer(CompressedStream *stream)
 {
     cs_aim(stream, stream->outputBuffer, kBufferSize);
@@ -126,7 +127,7 @@ bool cs_have_output_buffer(CompressedStream *stream)
 // A read with this much room left is served from the output buffer, not straight.
 bool cs_served_from_buffer(CompressedStream *stream, uint32_t room)
 {
-    return room < kBufferSize && !stream->passThrough && cs_have_output_buffer(stream);
+    return room < kBufferSize && cs_have_output_buffer(stream);
 }
 
 // Inflates straight into the caller's room, meeting the end of a member there.
@@ -167,11 +168,17 @@ int32_t cs_seek_input(CompressedStream *stream, int64_t target)
     return 0;
 }
 
+// What a read with `room` left may take from the output buffer: the buffered
+// bytes, up to the room.
+uint32_t cs_buffered_share(const CompressedStream *stream, uint64_t room)
+{
+    return room < stream->buffered ? static_cast<uint32_t>(room) : stream->buffered;
+}
+
 // Drops up to skip buffered bytes, as a read would take them: answers how many.
 uint64_t cs_skip_buffered(CompressedStream *stream, uint64_t skip)
 {
-    const uint32_t room = skip < stream->buffered ? static_cast<uint32_t>(skip) : stream->buffered;
-    return cs_take_buffered(stream, nullptr, room);
+    return cs_take_buffered(stream, nullptr, cs_buffered_share(stream, skip));
 }
 
 // Reads and discards skip bytes through the output buffer: a forward seek within
@@ -188,7 +195,7 @@ bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
 
 uint32_t cs_take_buffered(CompressedStream *stream, unsigned char *to, uint32_t room)
 {
-    const uint32_t n = stream->buffered < room ? stream->buffered : room;
+    const uint32_t n = cs_buffered_share(stream, room);
     if (n == 0)
         return 0;
     if (to != nullptr)
