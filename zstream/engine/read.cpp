@@ -18,8 +18,9 @@
 // the header check; only cs_rewind leaves ended and failed. Each transition is
 // marked "->" where it happens.
 //
-// Reads smaller than the output buffer are served from it: inflate fills all of it
-// at once, which is where inflate is fast, and the CRC-32 takes each fill whole.
+// Reads of less than 4 KiB are served from the output buffer: inflate fills all
+// 16 KiB of it at once, which is where inflate is fast, and the CRC-32 takes each
+// fill whole.
 // While bytes are buffered the stream is inflating; the status their fill ended
 // with waits in statusAfterBuffered. A member's end is met with the delivery of
 // its last byte, as a read straight into the caller's storage meets it; a failure
@@ -30,6 +31,9 @@
 #include "engine_internal.h"
 
 namespace {
+
+// The least room a read inflates into straight.
+constexpr uint32_t kStraightFrom = 4096;
 
 // Delivers input unchanged into the room at z.next_out: the look-ahead first, then
 // straight from the read channel. Positions count input bytes one for one.
@@ -125,9 +129,11 @@ bool cs_have_output_buffer(CompressedStream *stream)
 }
 
 // A read with this much room left is served from the output buffer, not straight.
+// From 4 KiB of room on, inflate runs its fast loop in the caller's storage and the
+// CRC-32 takes large pieces there too, and straight saves a copy.
 bool cs_served_from_buffer(CompressedStream *stream, uint32_t room)
 {
-    return room < kBufferSize && cs_have_output_buffer(stream);
+    return room < kStraightFrom && cs_have_output_buffer(stream);
 }
 
 // Inflates straight into the caller's room, meeting the end of a member there.
@@ -227,7 +233,7 @@ bool cs_buffer_some(CompressedStream *stream)
 }
 
 // The buffered bytes first; then, while the read has room, fills of the buffer for
-// a small remainder, or inflate straight into the caller's storage for a large one.
+// a small remainder, or inflate straight into the caller's storage for a larger one.
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
 {
     if (stream == nullptr || stream->mode != 'r')
