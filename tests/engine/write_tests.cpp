@@ -264,8 +264,7 @@ TEST_F(WritingTest, AFailingFileAtCloseKeepsTheOutValues)
 #ifdef _WIN32
     GTEST_SKIP() << "no file size limit";
 #else
-    // The final output is larger than the C library's file buffer, so the
-    // finishing flush already meets the failure.
+    // The finishing flush already meets the failure.
     FileSizeLimit headerOnly(10);
     Stream stream = open_file(path("large.gz"), "wb");
     const std::string data = sample_random(12000);
@@ -275,8 +274,7 @@ TEST_F(WritingTest, AFailingFileAtCloseKeepsTheOutValues)
     EXPECT_EQ(closed.compressedSize, 0xdeadbeef);
     EXPECT_EQ(closed.uncompressedSize, 0xdeadbeef);
 
-    // Output small enough to wait in the file buffer fails only when the file is
-    // closed; the close still answers the failure.
+    // Output small enough to wait in the writer fails only at the close.
     Stream small = open_file(path("small.gz"), "wb");
     EXPECT_EQ(cs_write(small.get(), "short", 5), 5);
     EXPECT_EQ(close_stream(small).result, Z_ERRNO);

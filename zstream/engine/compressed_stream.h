@@ -106,8 +106,7 @@ int32_t cs_destroy(CompressedStream *stream);
 
 // A reading stream that failed (bad data, a CRC-32 mismatch, a failed channel)
 // stays failed: it reads -1 and does not move. A writing stream fails (Z_ERRNO)
-// once a write to its sink fell short or its file could not be flushed: the C
-// library may have dropped buffered bytes with it, and a member without its
+// once a write to its sink fell short: a member without all of its data and
 // framing cannot be whole, so it writes nothing more and does not move.
 inline bool cs_failed(const CompressedStream *stream)
 {
@@ -146,8 +145,8 @@ int32_t cs_tell(CompressedStream *stream);
 // Deflates count bytes: the count taken (less only when the sink or deflate
 // failed, 0 once the stream has failed), Z_STREAM_ERROR for a null or reading stream.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
-// Hands everything deflate holds to the sink with the zlib flush mode, then flushes
-// the file: Z_OK or a negative zlib code (Z_ERRNO when the file could not take it).
+// Hands everything deflate holds to the sink with the zlib flush mode: Z_OK or a
+// negative zlib code (Z_ERRNO when the sink could not take it).
 int32_t cs_flush(CompressedStream *stream, int32_t flush);
 // From the next byte written on, deflates at level (0 to 9, or -1 for the
 // default); what was written before keeps the level it was taken with, and the

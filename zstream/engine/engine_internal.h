@@ -38,9 +38,6 @@ void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsi
 
 // Deflates with `flush` and hands all output to the write channel.
 int32_t cs_drain(CompressedStream *stream, int32_t flush);
-// Flushes a writing stream's file, failing the stream when it cannot: the stream's
-// status, Z_STREAM_END counting as Z_OK.
-int32_t cs_flush_file(CompressedStream *stream);
 
 // Reading and writing halves of cs_move, after its common checks: 0 or -1. The
 // target is the position plus offset (SEEK_CUR) or offset itself, in 64 bits.

@@ -93,13 +93,10 @@ void cs_put_framing(CompressedStream *stream, const unsigned char *bytes, uint32
 
 } // namespace
 
-// The header reaches a file at once, so that a reader of a file just opened sees
-// a member that has begun rather than an empty file.
 void cs_write_header(CompressedStream *stream)
 {
     static const unsigned char header[10] = {kMagic1, kMagic2, kMethodDeflate, 0, 0, 0, 0, 0, 0, kOsCode};
     cs_put_framing(stream, header, sizeof header);
-    cs_flush_file(stream);
 }
 
 void cs_put_u32le(CompressedStream *stream, uint32_t value)

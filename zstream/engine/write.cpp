@@ -78,20 +78,9 @@ int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count)
     return static_cast<int32_t>(taken);
 }
 
-int32_t cs_flush(CompressedStream *stream, int32_t flush)
-{
-    const int32_t err = cs_drain(stream, flush);
-    if (err != Z_OK)
-        return err;
-    return cs_flush_file(stream);
-}
-
-int32_t cs_flush_file(CompressedStream *stream)
-{
-    if (stream->file != nullptr && fflush(stream->file) != 0)
-        stream->status = Z_ERRNO; // the C library may have dropped what it held
-    return stream->status == Z_STREAM_END ? Z_OK : stream->status;
-}
+// A writing stream's file is unbuffered (cs_open), so what the drain hands over
+// has reached the system.
+int32_t cs_flush(CompressedStream *stream, int32_t flush) { return cs_drain(stream, flush); }
 
 namespace {
 
