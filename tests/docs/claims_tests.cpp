@@ -230,8 +230,7 @@ const Claim kClaims[] = {
          EXPECT_EQ(w.call<int32_t>(kLastError), -1);
 
          // reference.md, Flush: the failure shows at Flush, and Close then fails too.
-         Object flushed =
-             host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("claims_short.gz")));
+         Object flushed = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("claims_short.gz")));
          flushed.call(kWrite, host().string("a small write"));
          flushed.call("Flush");
          EXPECT_EQ(flushed.call<int32_t>(kLastError), -1);

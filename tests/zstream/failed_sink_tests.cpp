@@ -9,8 +9,12 @@ using namespace plughost;
 
 namespace {
 
-const Sink kSinks[] = {Sink::File,           Sink::ZStreamOverFile,  Sink::WriterObject,
-                       Sink::FramedBinaryStream, Sink::BareBinaryStream, Sink::ZStreamOverWriter};
+const Sink kSinks[] = {Sink::File,
+                       Sink::ZStreamOverFile,
+                       Sink::WriterObject,
+                       Sink::FramedBinaryStream,
+                       Sink::BareBinaryStream,
+                       Sink::ZStreamOverWriter};
 
 bool over_file(Sink sink) { return sink == Sink::File || sink == Sink::ZStreamOverFile; }
 bool has_blocks(Sink sink) { return sink != Sink::ZStreamOverFile && sink != Sink::ZStreamOverWriter; }

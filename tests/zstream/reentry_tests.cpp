@@ -162,12 +162,21 @@ Outcome write_through(const Object &w, Outcome o)
     return o;
 }
 
+// A writer over `channel`: a ZStream's channel constructor, or the ZStreamWriter one
+// named (a BinaryStream with the gzip framing).
+Object open_writer(const char *className, const char *constructor, const Object &channel)
+{
+    if (std::string(className) == "ZStream")
+        return host().create(className, kOverChannels, true, channel, kNilObject);
+    if (std::string(constructor) == kWriterToBinaryStream)
+        return host().create(className, constructor, channel, true);
+    return host().create(className, constructor, channel);
+}
+
 Outcome writer_write(Inside &inside, const char *className, const char *constructor)
 {
     Object channel = host().make<CallingWriter>(&inside);
-    Object w = std::string(className) == "ZStream"   ? host().create(className, kOverChannels, true, channel, kNilObject)
-               : std::string(constructor) == kWriterToBinaryStream ? host().create(className, constructor, channel, true)
-                                                                   : host().create(className, constructor, channel);
+    Object w = open_writer(className, constructor, channel);
     inside.stream = &w;
     inside.armed = true;
     Outcome o = write_through(w, Outcome{});

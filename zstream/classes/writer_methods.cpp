@@ -9,7 +9,8 @@ void zs_write_block(HostObject object, PluginInteger count)
     ZStreamData *z = zs_data(object);
     if (zs_refused_within(z) || z->stream == nullptr || count <= 0)
         return;
-    const bool taken = count <= z->bufferSize && cs_write(z->stream, z->bufferData, static_cast<uint32_t>(count)) == count;
+    const bool taken = count <= z->bufferSize &&
+                       cs_write(z->stream, z->bufferData, static_cast<uint32_t>(count)) == count;
     z->lastError = taken ? 0 : 1;
 }
 
