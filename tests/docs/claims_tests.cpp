@@ -380,7 +380,7 @@ const Claim kClaims[] = {
          for (const Object &r : readers_of_file(scratch("claims_folder"))) {
 #ifdef _WIN32
              EXPECT_EQ(r.call<int32_t>(kLastError), 1);
-             EXPECT_FALSE(r.call<bool>(kEOF)) << "a Failed object";
+             EXPECT_TRUE(r.call<bool>(kEOF)) << "a Failed object";
 #else
              EXPECT_EQ(r.call<int32_t>(kLastError), -1);
              expect_failed_for_good(r, read_loop(r), -1);
