@@ -133,7 +133,7 @@ const Claim kClaims[] = {
          EXPECT_EQ(r.call<int32_t>(kLastError), -1);
          EXPECT_EQ(r.get<int32_t>("Position"), 11);
      }},
-    {"errors.md, -5; tasks.md, a file that may be cut", "a backward seek over a cut file reads again from the start",
+    {"reference.md, Seek", "a backward seek over a cut file reads again from the start",
      [] {
          const std::string gz = gzip_of(some_text());
          write_file(scratch("claims_cut.gz"), gz.substr(0, gz.size() / 2));
@@ -218,7 +218,7 @@ const Claim kClaims[] = {
      [] { EXPECT_EQ(read_through(65536), -5); }},
     {"reference.md, a reader object of your own", "an answer longer than asked is a failure, -1",
      [] { EXPECT_EQ(read_through(0, true), -1); }},
-    {"limits.md, compression; reference.md, Write, Flush", "a small write to a full disk fails only at Flush or Close",
+    {"reference.md, Write, Flush", "a small write to a full disk fails only at Flush or Close",
      [] {
 #if defined(__linux__)
          Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
@@ -257,7 +257,7 @@ const Claim kClaims[] = {
          EXPECT_LE(flushed - unflushed, 100u * 16) << "a few bytes per Flush";
          EXPECT_EQ(compressed(true, 2), flushed) << "a Flush with nothing new adds nothing";
      }},
-    {"limits.md, compression; reference.md, Level", "a writer's header is the same at every level: no time, no name",
+    {"reference.md, what a writer writes, Level", "a writer's header is the same at every level: no time, no name",
      [] {
          for (int32_t level : {0, 1, 6, 9}) {
              SCOPED_TRACE(level);
@@ -286,7 +286,7 @@ const Claim kClaims[] = {
          EXPECT_EQ(r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 1)).view(), some_text());
          EXPECT_EQ(r.call<int32_t>(kLastError), 0);
      }},
-    {"limits.md, what counts as gzip", "the header CRC is skipped, not checked",
+    {"reference.md, what a reader accepts", "the header CRC is skipped, not checked",
      [] {
          const GzipMember member{.data = some_text(), .flags = kFlagHeaderCrc | kFlagName, .name = "crc.txt"};
          std::string header = member.header();
@@ -385,7 +385,7 @@ const Claim kClaims[] = {
 #endif
          }
      }},
-    {"errors.md, after a read loop; tasks.md, read a .gz by lines",
+    {"errors.md, after a read loop; reference.md, EOF",
      "a file that cannot be opened leaves EOF false: the check inside the loop ends it",
      [] {
          for (const Object &r : readers_of_file(scratch("claims_no_such_file.gz"))) {
@@ -395,7 +395,7 @@ const Claim kClaims[] = {
              EXPECT_EQ(r.call<int32_t>(kLastError), 1);
          }
      }},
-    {"reference.md, Seek, EOF", "a Seek that succeeds clears EOF: passed-through input reads again",
+    {"reference.md, Seek", "a Seek that succeeds clears EOF: passed-through input reads again",
      [] {
          write_file(scratch("claims_plain.txt"), some_text());
          for (const Object &r : readers_of_file(scratch("claims_plain.txt"))) {
@@ -409,7 +409,7 @@ const Claim kClaims[] = {
              EXPECT_EQ(again.lastError, 0);
          }
      }},
-    {"reference.md, Seek; limits.md, seeking",
+    {"reference.md, Seek",
      "a refused Seek loses nothing: the next Read goes on where the last stopped",
      [] {
          for (const std::string &input : {some_text(), gzip_of(some_text())}) {
