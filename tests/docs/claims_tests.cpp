@@ -108,6 +108,44 @@ private:
     bool delivered = false;
 };
 
+// Text that deflate cannot shrink much, so that its output fills blocks quickly.
+std::string noise(size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = 12345;
+    for (char &c : bytes) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+// A gzip writer over a sink that shows what reached it so far: a writer object of the
+// program's own or a BinaryStream (a file shows it only from Flush on: before, its bytes
+// may still wait in the C library's buffer).
+struct Sink {
+    std::string label;
+    Object writer;
+    std::function<std::string()> received;
+};
+Sink file_sink()
+{
+    const std::string path = scratch("claims_made.gz");
+    return {"a file", host().create("ZStreamWriter", kWriterToFile, host().folder_item(path)),
+            [path] { return read_file(path); }};
+}
+std::vector<Sink> object_sinks()
+{
+    std::vector<Sink> sinks;
+    Object channel = host().make<ScriptedWriter>();
+    sinks.push_back({"a writer object", host().create("ZStreamWriter", kWriterToChannel, channel),
+                     [channel] { return channel.as<ScriptedWriter>()->data; }});
+    Object stream = host().make<BinaryStream>();
+    sinks.push_back({"a BinaryStream", host().create("ZStreamWriter", kWriterToBinaryStream, stream, true),
+                     [stream] { return stream.as<BinaryStream>()->data; }});
+    return sinks;
+}
+
 struct Claim {
     const char *page;
     const char *claim;
@@ -425,6 +463,86 @@ const Claim kClaims[] = {
              EXPECT_EQ(end.data, some_text().substr(20));
              EXPECT_EQ(end.lastError, 0);
          }
+     }},
+    {"reference.md, Read; errors.md, after a read loop",
+     "the Read that meets a cut or a bad CRC answers bytes together with the code",
+     [] {
+         const std::string gz = gzip_of(some_text());
+         std::string badCrc = gz;
+         badCrc[badCrc.size() - 8] ^= 1;
+         for (const auto &[bytes, code] : {std::pair{gz.substr(0, gz.size() / 2), -5}, std::pair{badCrc, -3}}) {
+             Object r = reader_over(bytes);
+             std::string kept;
+             String piece;
+             while (!r.call<bool>(kEOF) && r.call<int32_t>(kLastError) == 0)
+                 kept += (piece = r.call<String>(kRead, 4096)).view();
+             EXPECT_EQ(r.call<int32_t>(kLastError), code);
+             EXPECT_FALSE(piece.view().empty()) << "the failing Read delivered nothing";
+             EXPECT_TRUE(starts_with(some_text(), kept));
+         }
+     }},
+    {"reference.md, the writer constructors",
+     "a gzip writer's 10-byte header reaches a writer object or a BinaryStream at the constructor",
+     [] {
+         for (const Sink &sink : object_sinks()) {
+             SCOPED_TRACE(sink.label);
+             EXPECT_EQ(sink.received().size(), 10u);
+             sink.writer.call("Close");
+         }
+     }},
+    {"reference.md, the writer constructors", "bare deflate reaches the sink with the first deflate output, not before",
+     [] {
+         Object stream = host().make<BinaryStream>();
+         Object w = host().create("ZStreamWriter", kWriterToBinaryStream, stream, false);
+         w.call(kWrite, host().string("a little"));
+         EXPECT_TRUE(stream.as<BinaryStream>()->data.empty());
+         w.call("Flush");
+         EXPECT_FALSE(stream.as<BinaryStream>()->data.empty());
+         w.call("Close");
+     }},
+    {"reference.md, Write, Flush, Close",
+     "output goes out in 16 KiB pieces as they fill; Flush hands out the rest, Close the trailer",
+     [] {
+         for (const Sink &sink : object_sinks()) {
+             SCOPED_TRACE(sink.label);
+             const Object &w = sink.writer;
+             w.call(kWrite, host().string("a line\n"));
+             EXPECT_EQ(sink.received().size(), 10u) << "a small write waits in the writer";
+             w.call(kWrite, host().string(noise(100000)));
+             const size_t sent = sink.received().size();
+             EXPECT_EQ((sent - 10) % 16384, 0u);
+             EXPECT_GE(sent, 10u + 5 * 16384) << "full pieces went out while writing";
+             w.call("Close");
+         }
+     }},
+    {"reference.md, Write, Flush, Close", "a file holds everything written from Flush on, and the member from Close",
+     [] {
+         std::vector<Sink> sinks = object_sinks();
+         sinks.push_back(file_sink());
+         for (const Sink &sink : sinks) {
+             SCOPED_TRACE(sink.label);
+             const Object &w = sink.writer;
+             w.call(kWrite, host().string(noise(100000)));
+             w.call("Flush");
+             EXPECT_EQ(sink.received().size(), 10u + static_cast<size_t>(w.get<int32_t>("CompressedSize")));
+             w.call("Close");
+             EXPECT_EQ(sink.received().size(), 18u + static_cast<size_t>(w.get<int32_t>("CompressedSize")));
+         }
+     }},
+    {"reference.md, Seek", "a new reader over a half-read channel passes the compressed tail through, LastError 0",
+     [] {
+         const std::string gz = gzip_of(some_text());
+         Object channel = host().make<ScriptedReader>(gz);
+         channel.as<ScriptedReader>()->blockSizes = {1000};
+         Object first = host().create("ZStreamReader", kReaderFromChannel, channel);
+         first.call<String>(kRead, 100);
+         Object again = host().create("ZStreamReader", kReaderFromChannel, channel);
+         const LoopEnd end = read_loop(again);
+         EXPECT_TRUE(again.get<bool>("PassThrough"));
+         EXPECT_EQ(end.lastError, 0);
+         EXPECT_FALSE(starts_with(some_text(), end.data.substr(0, 100)));
+         EXPECT_TRUE(gz.size() > end.data.size() && gz.compare(gz.size() - end.data.size(), end.data.size(), end.data) == 0)
+             << "the tail of the compressed bytes, as data";
      }},
 };
 
