@@ -316,6 +316,13 @@ const Claim kClaims[] = {
              EXPECT_EQ(r.get<int32_t>("ModificationTime") < 0, time == 0x80000000u);
          }
      }},
+    {"reference.md, Name", "a stored name comes as stored: gzip's UTF-8 and Python's ISO 8859-1 alike",
+     [] {
+         for (const std::string name : {"caf\xc3\xa9.txt", "caf\xe9.txt"}) {
+             Object r = reader_over(GzipMember{.data = some_text(), .flags = kFlagName, .name = name}.bytes());
+             EXPECT_EQ(r.get<String>("Name").view(), name);
+         }
+     }},
     {"limits.md, every number; reference.md, Name", "a stored name keeps its first 4,096 bytes; the data still reads",
      [] {
          const std::string name(5000, 'n');
@@ -564,3 +571,33 @@ TEST_P(ManualClaims, HoldsOfThePlugIns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualClaims, ::testing::ValuesIn(kClaims));
+
+// getting-started.md, when it does not work: a plug-in built for another processor
+// (the ARM64 one in an x86-64 host) is reported by the Linux loader as a missing file,
+// though the file is there.
+TEST_F(ManualTest, APlugInOfAnotherProcessorLoadsAsAMissingFile)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows reports error 193 instead, which the page's row above says";
+#else
+    std::string bytes = read_file(plugin_path("KpZStream"));
+    ASSERT_GT(bytes.size(), 20u);
+    const bool bigEndian = bytes[5] == 2; // EI_DATA
+    const uint16_t machine = static_cast<uint8_t>(bytes[bigEndian ? 19 : 18]) |
+                             static_cast<uint8_t>(bytes[bigEndian ? 18 : 19]) << 8;
+    const uint16_t other = machine == 183 ? 62 : 183; // EM_AARCH64, else EM_X86_64
+    bytes[bigEndian ? 19 : 18] = static_cast<char>(other & 0xff);
+    bytes[bigEndian ? 18 : 19] = static_cast<char>(other >> 8);
+    const std::string path = scratch(plughost::plugin_file_name("KpZStream"));
+    write_file(path, bytes);
+    try {
+        host.load(path);
+        ADD_FAILURE() << "a plug-in of another processor loaded";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("cannot open shared object file: No such file or directory"),
+                  std::string::npos)
+            << e.what();
+    }
+    std::remove(path.c_str());
+#endif
+}
