@@ -9,7 +9,7 @@
 HostString zs_read_line(HostObject object)
 {
     ZStreamData *z = zs_data(object);
-    if (z->stream == nullptr)
+    if (zs_refused_within(z) || z->stream == nullptr)
         return nullptr;
     const unsigned char *bytes = nullptr;
     uint32_t length = 0;
@@ -24,7 +24,7 @@ HostString zs_read_line(HostObject object)
 PluginBoolean zs_has_next(HostObject object)
 {
     ZStreamData *z = zs_data(object);
-    if (z->stream == nullptr)
+    if (zs_refused_within(z) || z->stream == nullptr)
         return 0;
     if (z->stream->mode != 'r') {
         z->lastError = Z_STREAM_ERROR;

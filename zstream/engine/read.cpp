@@ -20,8 +20,7 @@
 //
 // Reads of less than 4 KiB are served from the output buffer: inflate fills all
 // 16 KiB of it at once, which is where inflate is fast, and the CRC-32 takes each
-// fill whole.
-// While bytes are buffered the stream is inflating; the status their fill ended
+// fill whole. While bytes are buffered the stream is inflating; the status their fill ended
 // with waits in statusAfterBuffered. A member's end is met with the delivery of
 // its last byte, as a read straight into the caller's storage meets it; a failure
 // or a cut only by the read that asks beyond the last good byte.
@@ -163,12 +162,15 @@ void cs_drop_input(CompressedStream *stream)
     stream->statusAfterBuffered = Z_OK;
 }
 
-// Moves the seek channel to input offset target. Input that cannot move (a channel
-// object, a pipe) loses nothing: only the current position is answered there.
+// Moves the seek channel to input offset target. A seek to the current position
+// moves nothing, so the end stays as it was; input that cannot move (a channel
+// object, a pipe) answers only that one.
 int32_t cs_seek_input(CompressedStream *stream, int64_t target)
 {
+    if (static_cast<uint64_t>(target) == stream->position)
+        return 0;
     if (!cs_can_seek(stream) || stream->seekChannel(stream, target) < 0)
-        return static_cast<uint64_t>(target) == stream->position ? 0 : -1;
+        return -1;
     cs_drop_input(stream);
     stream->position = static_cast<uint64_t>(target);
     return 0;
@@ -241,6 +243,7 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
     if (cs_failed(stream))
         return -1;
     auto *to = static_cast<unsigned char *>(destination);
+    const bool passingAtStart = stream->passThrough != 0;
     uint32_t got = cs_take_buffered(stream, to, count);
     for (bool asked = false; got < count; asked = true) {
         if (stream->statusAfterBuffered != Z_OK)
@@ -251,7 +254,10 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
             break;
         const uint32_t room = count - got;
         if (stream->passThrough) {
-            got += cs_pass_through_straight(stream, to + got, room);
+            // Bytes passed through after a member come in a read of their own, so
+            // that a caller can tell where they start.
+            if (got == 0 || passingAtStart)
+                got += cs_pass_through_straight(stream, to + got, room);
             break;
         }
         if (cs_served_from_buffer(stream, room)) {
