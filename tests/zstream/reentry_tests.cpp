@@ -95,6 +95,8 @@ const InnerCall kInnerCalls[] = {
     {"Close", kAll, [](const Object &s) { s.call("Close"); }},
     {"Read", {"ZStream", "ZStreamReader"}, [](const Object &s) { s.call<String>(kRead, 10); }},
     {"ReadBlock", {"ZStreamReader"}, [](const Object &s) { s.call<int32_t>(kReadBlock); }},
+    {"ReadLine", {"ZStream", "ZStreamReader"}, [](const Object &s) { s.call<String>(kReadLine); }},
+    {"HasNext", {"ZStream", "ZStreamReader"}, [](const Object &s) { s.call<bool>(kHasNext); }},
     {"Write", {"ZStream", "ZStreamWriter"}, [](const Object &s) { s.call(kWrite, host().string("inner")); }},
     {"WriteBlock", {"ZStreamWriter"}, [](const Object &s) { s.call(kWriteBlock, 1); }},
     {"Flush", {"ZStream", "ZStreamWriter"}, [](const Object &s) { s.call("Flush"); }},
