@@ -198,7 +198,8 @@ const Row kRows[] = {
            });
        }}}},
     {-2,
-     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `ReadLine`, `HasNext`, `GetNext`, `Flush`, `Level`, and every call from inside a callback",
+     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `ReadLine`, `HasNext`, `GetNext`, `Flush`, `Level`, and every call "
+     "from inside a callback",
      {{"Read on a ZStream opened for writing",
        [] {
            Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_write.gz")), true);
