@@ -335,15 +335,15 @@ void print_verbose_line(const Run &run, const std::string &inName, const Transfe
 // Reads the first bytes (at most the four up to the header's flags), which must
 // begin with gzip's magic number unless -f copies the input unchanged to standard
 // output (with -c, or from standard input); false after a message.
-bool check_magic(Run &run, const InputFile &input, bool toStandardOutput, std::string &taken)
+bool check_magic(Run &run, InputFile &input, bool toStandardOutput, std::string &taken)
 {
     char bytes[4];
-    const size_t n = fread(bytes, 1, sizeof bytes, input.stream());
+    const size_t n = input.read(bytes, sizeof bytes);
     taken.assign(bytes, n);
     if (n >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b')
         return true;
-    if (ferror(input.stream())) {
-        error(run, input.name(), system_reason(errno));
+    if (input.error() != 0) {
+        error(run, input.name(), system_reason(input.error()));
         run.stop = true;
         return false;
     }
@@ -462,7 +462,7 @@ void use_stored_header(Run &run, const InputFile &input, const StoredHeader &hea
 constexpr unsigned char kNameFlag = 0x08;
 
 // Works on an open input: into `outName`, or to standard output (or nowhere) when it is empty.
-void process_input(Run &run, const InputFile &input, std::string outName, std::string listName)
+void process_input(Run &run, InputFile &input, std::string outName, std::string listName)
 {
     const uint64_t size = input.info().regular ? input.info().size : 0;
     FileInfo like = input.info();
@@ -473,7 +473,7 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
         if (!check_magic(run, input, outName.empty(), taken))
             return;
         const bool nameStored = taken.size() >= 4 && (static_cast<unsigned char>(taken[3]) & kNameFlag);
-        decompression.emplace(input.stream(), std::move(taken));
+        decompression.emplace(input, std::move(taken));
         if (run.s.restoreName)
             use_stored_header(run, input, decompression->header(), nameStored, outName, listName, like);
         work = [&](FILE *out, const std::string &name, Transfer &t) {
@@ -481,7 +481,7 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
         };
     } else {
         work = [&](FILE *out, const std::string &name, Transfer &t) {
-            return compress(input.stream(), input.name(), size, out, name, run.s.raw, run.s.level, t);
+            return compress(input, size, out, name, run.s.raw, run.s.level, t);
         };
     }
     Transfer t;
