@@ -438,9 +438,26 @@ std::string with_last_name(const std::string &path, const std::string &name)
     return path.substr(0, separator == std::string::npos ? 0 : separator + 1) + name;
 }
 
+// The last part of a stored path, as gzip lists it: what follows the last separator
+// that has a name after it, trailing separators kept ("a/b/" gives "b/", "/" nothing).
+std::string last_part(const std::string &path)
+{
+    size_t start = path.find_first_not_of(kPathSeparators);
+    if (start == std::string::npos)
+        return std::string();
+    for (size_t at = start; (at = path.find_first_of(kPathSeparators, at)) != std::string::npos;) {
+        at = path.find_first_not_of(kPathSeparators, at);
+        if (at == std::string::npos)
+            break;
+        start = at;
+    }
+    return path.substr(start);
+}
+
 // -N: the stored name takes the place of the output's and the listed name, and a
 // stored time that this system can set becomes the output's modification time.
-// A name that is no plain name is refused with a warning, the names left as they are.
+// A listing, which makes no file, shows the stored path's last part; for an output
+// a name that is no plain name is refused with a warning, the name left as it is.
 void use_stored_header(Run &run, const InputFile &input, const StoredHeader &header, bool nameStored,
                        std::string &outName, std::string &listName, FileInfo &like)
 {
@@ -448,12 +465,10 @@ void use_stored_header(Run &run, const InputFile &input, const StoredHeader &hea
         like.modified = {header.time, 0};
     if (!nameStored || (outName.empty() && !run.s.list))
         return;
-    if (!plain_name(header.name)) {
-        warning(run, input.name(), "stored name '" + header.name + "' is not a plain file name -- ignored");
-        return;
-    }
     if (run.s.list)
-        listName = header.name;
+        listName = with_last_name(listName, last_part(header.name));
+    else if (!plain_name(header.name))
+        warning(run, input.name(), "stored name '" + header.name + "' is not a plain file name -- ignored");
     else
         outName = with_last_name(outName, header.name);
 }
