@@ -51,7 +51,9 @@ const char kHelp[] =
     "symbolic link the file it leads to is replaced and the link kept), or written in\n"
     "place when its folder takes no new file; a line longer than 2 GiB is refused (a\n"
     "host string's length is 32-bit); a run killed by SIGKILL leaves its hidden\n"
-    "temporary (.plughost-...) beside FILE. Exit status: 0, or 2 on any error.\n";
+    "temporary (.plughost-...) beside FILE; on Windows, which has no such permission\n"
+    "bits, the temporary is made as a plain create makes it, not readable by its\n"
+    "owner alone. Exit status: 0, or 2 on any error.\n";
 
 constexpr int kFailed = 2;
 
