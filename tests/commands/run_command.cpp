@@ -176,8 +176,8 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
         setrlimit(RLIMIT_AS, &limit);
     }
     signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
-    if (launch.umask >= 0)
-        umask(static_cast<mode_t>(launch.umask));
+    if (launch.creationMask >= 0)
+        umask(static_cast<mode_t>(launch.creationMask));
     const int in = launch.stdinDescriptor >= 0
                        ? launch.stdinDescriptor
                        : open_or_die(launch.input.empty() ? "/dev/null" : launch.input, O_RDONLY);

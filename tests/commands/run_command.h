@@ -27,7 +27,7 @@ struct Launch {
     bool closedStdin = false;  // standard input closed instead (not on Windows)
     int stderrDescriptor = -1; // given as standard error, which Outcome::err then lacks (not on Windows)
     int stdoutDescriptor = -1; // given as standard output instead of `output` (not on Windows)
-    int umask = -1;            // the file mode creation mask for the run (not on Windows); -1: the test's
+    int creationMask = -1;     // the umask for the run (not on Windows); -1: the test's
 };
 
 struct Outcome {

@@ -470,7 +470,7 @@ TEST_P(TemporaryMode, IsTheCallersAloneWhileWritten)
     launch.args = row.args;
     launch.directory = folder.path();
     launch.fileSizeLimit = kFileSizeLimit;
-    launch.umask = row.umask;
+    launch.creationMask = row.umask;
     preload(launch, KP_WRITE_PAUSE);
     launch.environment.emplace_back("KP_PAUSE_WRITE_PREFIX", ".plughost-");
     Started started = start_plughost(launch);
