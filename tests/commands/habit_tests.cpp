@@ -498,7 +498,7 @@ const Row kFailedInput[] = {
     closed_stdin_row(),
 };
 
-// A row whose input has one read that fails after `after` bytes, the reads after it
+// A row whose input has one read that fails after 200,000 bytes, the reads after it
 // going on as on a flaky disk: the message names the system's error, and nothing
 // after the failure is read.
 Row flaky_read_row(const char *name, std::function<void(const Folder &)> setup, std::vector<std::string> args,
@@ -880,8 +880,6 @@ Outcome sort_fifo_written_late(const Folder &folder, const std::string &peer, Fi
             EXPECT_EQ(write(fd, kLines.data(), kLines.size()), static_cast<ssize_t>(kLines.size()));
             close(fd);
         }
-    } else {
-        kill(started.pid, SIGKILL);
     }
     return wait_for(started);
 }

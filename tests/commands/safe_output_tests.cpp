@@ -332,8 +332,8 @@ private:
 TEST_P(SignalCleanup, RemovesTheTemporaryAndDiesOfTheSignal)
 {
     const SignalRow &row = GetParam();
-    if (row.signal >= SIGRTMIN && std::getenv("KP_EMULATED"))
-        GTEST_SKIP() << "qemu-user keeps real-time signals of its own and cannot pass every one on";
+    if (row.signal > SIGRTMAX - 2 && std::getenv("KP_EMULATED"))
+        GTEST_SKIP() << "qemu-user keeps the two highest real-time signals for itself and cannot pass them on";
     Folder folder("signal");
     // Zeros compress fast but not instantly: long enough to be caught writing.
     const bool gunzip = std::string(row.verb) == "gunzip";
@@ -385,6 +385,18 @@ TEST(SignalCleanupAtLimit, RemovesTheTemporaryWhenTheFileSizeLimitIsReached)
     EXPECT_EQ(folder.leftovers(), "");
     EXPECT_FALSE(folder.has("noise.gz"));
 }
+
+#else
+
+TEST(SignalCleanup, SkippedOnWindows)
+{
+    GTEST_SKIP() << "POSIX signals: Windows has no SIGHUP, SIGXFSZ, SIGUSR1 or real-time signals, and no kill to "
+                    "send them";
+}
+
+#endif
+
+#if defined(KP_WRITE_PAUSE)
 
 // The temporary while the command writes it: readable and writable by the caller
 // alone, whatever the umask, so that another user can neither read what is written so
@@ -453,9 +465,6 @@ class TemporaryMode : public ::testing::TestWithParam<ModeRow> {};
 
 TEST_P(TemporaryMode, IsTheCallersAloneWhileWritten)
 {
-#if !defined(KP_WRITE_PAUSE)
-    GTEST_SKIP() << "the pause at the first write is preloaded only where plughost runs without an emulator";
-#else
     if (!running_as_root())
         GTEST_SKIP() << "only root can try the temporary as another user";
     const ModeRow &row = GetParam();
@@ -491,7 +500,6 @@ TEST_P(TemporaryMode, IsTheCallersAloneWhileWritten)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(folder.entries().at(row.output).mode, row.mode);
     EXPECT_EQ(folder.leftovers(), "");
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TemporaryMode, ::testing::ValuesIn(kModeRows),
@@ -499,15 +507,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TemporaryMode, ::testing::ValuesIn(kModeRows),
 
 #else
 
-TEST(SignalCleanup, SkippedOnWindows)
+TEST(TemporaryMode, SkippedHere)
 {
-    GTEST_SKIP() << "POSIX signals: Windows has no SIGHUP, SIGXFSZ, SIGUSR1 or real-time signals, and no kill to "
-                    "send them";
-}
-
-TEST(TemporaryMode, SkippedOnWindows)
-{
-    GTEST_SKIP() << "Windows has no permission bits for other users: its temporary is made as a plain create makes it";
+    GTEST_SKIP() << "the pause at the first write is a library preloaded into plughost, which only a Linux plughost "
+                    "run without an emulator loads (Windows makes its temporary as a plain create does)";
 }
 
 #endif
