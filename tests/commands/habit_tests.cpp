@@ -517,8 +517,9 @@ void noise_lines(const Folder &f) { f.write("lines", noise_lines_text()); }
 // sort reads through the C library's own entry to read(2), which the fault does not reach.
 Row sort_flaky_read_row()
 {
-    Row row = flaky_read_row("sort", noise_lines, {"sort", "lines"}, 2, "plughost sort: lines: Input/output error\n",
-                             [](const Folder &, const Result &r) { EXPECT_EQ(r.outcome.out, ""); }, "", "lines");
+    Row row = flaky_read_row(
+        "sort", noise_lines, {"sort", "lines"}, 2, "plughost sort: lines: Input/output error\n",
+        [](const Folder &, const Result &r) { EXPECT_EQ(r.outcome.out, ""); }, "", "lines");
     row.peer = false;
     return row;
 }
@@ -546,15 +547,16 @@ Row own_memory_row(const char *name, std::vector<std::string> args, int status, 
 const Row kFlakyInput[] = {
     flaky_read_row("gzip -c of a file", noise_file, {"gzip", "-c", "big"}, 1,
                    "plughost gzip: big: Input/output error\n", expect_cut_noise, "", "big"),
-    flaky_read_row("gzip of a file", noise_file, {"gzip", "big"}, 1, "plughost gzip: big: Input/output error\n",
-                   [](const Folder &f, const Result &) { EXPECT_FALSE(f.has("big.gz")); }, "", "big"),
+    flaky_read_row(
+        "gzip of a file", noise_file, {"gzip", "big"}, 1, "plughost gzip: big: Input/output error\n",
+        [](const Folder &f, const Result &) { EXPECT_FALSE(f.has("big.gz")); }, "", "big"),
     flaky_read_row("gzip of standard input", noise_file, {"gzip"}, 1, "plughost gzip: stdin: Input/output error\n",
                    expect_cut_noise, "big", ""),
     flaky_read_row("gunzip -c of a file", compressed_noise, {"gunzip", "-c", "big.gz"}, 1,
                    "plughost gunzip: big.gz: Input/output error\n", expect_start_of_noise, "", "big.gz"),
-    flaky_read_row("gunzip of a file", compressed_noise, {"gunzip", "big.gz"}, 1,
-                   "plughost gunzip: big.gz: Input/output error\n",
-                   [](const Folder &f, const Result &) { EXPECT_FALSE(f.has("big")); }, "", "big.gz"),
+    flaky_read_row(
+        "gunzip of a file", compressed_noise, {"gunzip", "big.gz"}, 1, "plughost gunzip: big.gz: Input/output error\n",
+        [](const Folder &f, const Result &) { EXPECT_FALSE(f.has("big")); }, "", "big.gz"),
     flaky_read_row("gunzip of standard input", compressed_noise, {"gunzip", "-c"}, 1,
                    "plughost gunzip: stdin: Input/output error\n", expect_start_of_noise, "big.gz", ""),
     flaky_read_row("gunzip -t", compressed_noise, {"gunzip", "-t", "big.gz"}, 1,

@@ -266,15 +266,26 @@ void PrintTo(const SignalRow &row, std::ostream *out) { *out << row.verb << ", S
 std::vector<SignalRow> signal_rows()
 {
     std::vector<SignalRow> rows = {
-        {"gzip", SIGHUP, "HUP"},       {"gzip", SIGINT, "INT"},     {"gzip", SIGPIPE, "PIPE"},
-        {"gzip", SIGTERM, "TERM"},     {"gzip", SIGQUIT, "QUIT"},   {"gzip", SIGALRM, "ALRM"},
-        {"gzip", SIGUSR1, "USR1"},     {"gzip", SIGUSR2, "USR2"},   {"gzip", SIGVTALRM, "VTALRM"},
-        {"gzip", SIGPROF, "PROF"},     {"gzip", SIGXCPU, "XCPU"},   {"gzip", SIGXFSZ, "XFSZ"},
-        {"gzip", SIGIO, "IO"},         {"gzip", SIGPWR, "PWR"},
+        {"gzip", SIGHUP, "HUP"},
+        {"gzip", SIGINT, "INT"},
+        {"gzip", SIGPIPE, "PIPE"},
+        {"gzip", SIGTERM, "TERM"},
+        {"gzip", SIGQUIT, "QUIT"},
+        {"gzip", SIGALRM, "ALRM"},
+        {"gzip", SIGUSR1, "USR1"},
+        {"gzip", SIGUSR2, "USR2"},
+        {"gzip", SIGVTALRM, "VTALRM"},
+        {"gzip", SIGPROF, "PROF"},
+        {"gzip", SIGXCPU, "XCPU"},
+        {"gzip", SIGXFSZ, "XFSZ"},
+        {"gzip", SIGIO, "IO"},
+        {"gzip", SIGPWR, "PWR"},
 #if defined(SIGSTKFLT)
         {"gzip", SIGSTKFLT, "STKFLT"},
 #endif
-        {"gunzip", SIGINT, "INT"},     {"gunzip", SIGTERM, "TERM"}, {"gunzip", SIGHUP, "HUP"},
+        {"gunzip", SIGINT, "INT"},
+        {"gunzip", SIGTERM, "TERM"},
+        {"gunzip", SIGHUP, "HUP"},
     };
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
         rows.push_back({"gzip", signal, "RTMIN_" + std::to_string(signal - SIGRTMIN)});
@@ -429,11 +440,23 @@ const std::string kLines = [] {
 
 const ModeRow kModeRows[] = {
     {"gzip of a private file", file_of_mode("x", kData, 0600), {"gzip", "x"}, 0, "x.gz", 0600},
-    {"gunzip of a group-readable file", file_of_mode("x.gz", gzip_member(kData), 0640), {"gunzip", "x.gz"}, 0, "x",
+    {"gunzip of a group-readable file",
+     file_of_mode("x.gz", gzip_member(kData), 0640),
+     {"gunzip", "x.gz"},
+     0,
+     "x",
      0640},
-    {"sort -o a new file under umask 000", file_of_mode("in", kLines, 0600), {"sort", "-o", "new", "in"}, 0, "new",
+    {"sort -o a new file under umask 000",
+     file_of_mode("in", kLines, 0600),
+     {"sort", "-o", "new", "in"},
+     0,
+     "new",
      0666},
-    {"sort -o a new file under umask 027", file_of_mode("in", kLines, 0600), {"sort", "-o", "new", "in"}, 027, "new",
+    {"sort -o a new file under umask 027",
+     file_of_mode("in", kLines, 0600),
+     {"sort", "-o", "new", "in"},
+     027,
+     "new",
      0640},
     {"sort -o an existing file keeps its mode",
      [](const Folder &f) {
@@ -452,7 +475,8 @@ int open_as(int64_t user, const std::string &path, int flags)
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 || setuid(static_cast<uid_t>(user)) != 0)
+        if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 ||
+            setuid(static_cast<uid_t>(user)) != 0)
             _exit(255);
         const int fd = open(path.c_str(), flags);
         _exit(fd >= 0 ? 0 : errno);

@@ -59,9 +59,9 @@ extern "C" void on_fatal_signal(int signal)
 // mean a fault of the program itself (ILL, TRAP, ABRT, BUS, FPE, SEGV, SYS), nor
 // KILL and STOP, which cannot be caught. The real-time signals are added at run time.
 const int kFatalSignals[] = {
-    SIGINT, SIGTERM,
+    SIGINT,    SIGTERM,
 #if !defined(_WIN32)
-    SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+    SIGHUP,    SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
 #if defined(SIGPWR)
     SIGPWR,
 #endif
