@@ -578,10 +578,13 @@ static void check_appended(const char *name, const char *const *methods, word me
 static void check_appended_members(void) {
   static const char *const flush[] = {"Flush"};
   static const char *const level[] = {"Level"};
-  static const char *const header[] = {"PassThrough", "Name", "Comment", "ModificationTime"};
-  static const char *const both[] = {"Level", "PassThrough", "Name", "Comment", "ModificationTime"};
-  check_appended("ZStream", flush, 1, both, 5);
-  check_appended("ZStreamReader", NULL, 0, header, 4);
+  static const char *const flushAndIndex[] = {"Flush", "BuildIndex()", "SaveIndex(f as FolderItem)",
+                                              "LoadIndex(f as FolderItem)"};
+  static const char *const indexMethods[] = {"BuildIndex()", "SaveIndex(f as FolderItem)", "LoadIndex(f as FolderItem)"};
+  static const char *const header[] = {"PassThrough", "Name", "Comment", "ModificationTime", "IndexSpacing"};
+  static const char *const both[] = {"Level", "PassThrough", "Name", "Comment", "ModificationTime", "IndexSpacing"};
+  check_appended("ZStream", flushAndIndex, 4, both, 6);
+  check_appended("ZStreamReader", indexMethods, 3, header, 5);
   check_appended("ZStreamWriter", flush, 1, level, 1);
 }
 
@@ -909,8 +912,8 @@ int main(int argc, char **argv) {
   load_plugin(argv[1], "KpStringArray");
   check_class("StringArray", 16, 0);
   load_plugin(argv[1], "KpZStream");
-  check_class("ZStream", 9, 7);
-  check_class("ZStreamReader", 12, 6);
+  check_class("ZStream", 12, 8);
+  check_class("ZStreamReader", 15, 7);
   check_class("ZStreamWriter", 11, 6);
   check_appended_members();
 

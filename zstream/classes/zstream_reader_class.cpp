@@ -39,6 +39,9 @@ static const MethodDescription readerMethods[] = {
     method_record(zs_read_block, "ReadBlock() as Integer"),
     method_record(zs_bind, "Bind(writer as IBlockWriter)"),
     method_record(zs_process_bound_block, "ProcessBoundBlock()"),
+    method_record(zs_build_index, "BuildIndex()"),
+    method_record(zs_save_index, "SaveIndex(f as FolderItem)"),
+    method_record(zs_load_index, "LoadIndex(f as FolderItem)"),
 };
 
 static const PropertyDescription readerProperties[] = {
@@ -48,6 +51,7 @@ static const PropertyDescription readerProperties[] = {
     property_record("Name", "String", zs_name),
     property_record("Comment", "String", zs_comment),
     property_record("ModificationTime", "Integer", zs_modification_time),
+    property_record("IndexSpacing", "Integer", zs_index_spacing, zs_set_index_spacing),
 };
 
 // Writable, like every class record: the host and the entry point write into it.

@@ -204,6 +204,7 @@ void cs_end_member(CompressedStream *stream, const unsigned char *unfolded)
     cs_get_u32le(stream); // the size is not checked
     if (cs_failed(stream))
         return;
+    stream->memberOffset = cs_input_offset(stream);
     cs_read_header(stream);
     if (stream->status == Z_OK) { // a next member, or bytes passed through, follow
         inflateReset(&stream->zstream);

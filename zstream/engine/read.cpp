@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "engine_internal.h"
+#include "index.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ int32_t cs_seek_input(CompressedStream *stream, int64_t target)
     return 0;
 }
 
-// Reads and discards skip bytes in pieces through a scratch block kept for later.
+} // namespace
+
+// In pieces through a scratch block kept for later.
 bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
 {
     if (skip != 0 && stream->outputBuffer == nullptr) {
@@ -88,8 +91,6 @@ bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
     }
     return true;
 }
-
-} // namespace
 
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
 {
@@ -109,7 +110,8 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
             return cs_delivered(stream, static_cast<uint32_t>(cs_pass_through(stream, count)));
         if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
             break;                                // -> failed, by the refill
-        stream->status = inflate(&z, Z_NO_FLUSH); // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
+        // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
+        stream->status = cs_index_inflate(stream, stream->position + (count - z.avail_out), &unfolded);
         if (stream->status == Z_STREAM_END) {
             cs_end_member(stream, unfolded); // -> inflating, passing, ended or failed
             unfolded = z.next_out;
@@ -149,6 +151,7 @@ int32_t cs_rewind(CompressedStream *stream)
     stream->passThrough = stream->passThroughFromStart;
     stream->header = stream->firstHeader;
     stream->position = 0;
+    stream->memberOffset = 0;
     if (!stream->passThroughFromStart)
         inflateReset(&stream->zstream);
     return moved;
