@@ -121,12 +121,31 @@ void cs_note_member_start(CompressedStream *stream, uint64_t position)
 }
 
 // A point inside a member is due once `spacing` bytes of the member's output lie
-// past the last point.
-bool cs_point_due(const CompressedStream *stream, uint64_t position)
+// past the last point: the output still to come before then, 0 when due.
+uint64_t cs_output_until_due(const CompressedStream *stream, uint64_t position)
 {
     const CsIndex *index = stream->index;
     const uint64_t last = index->pointCount ? index->points[index->pointCount - 1].position : 0;
-    return stream->zstream.total_out >= index->spacing && position >= last + index->spacing;
+    const uint64_t inMember = stream->zstream.total_out;
+    const uint64_t untilSpaced = inMember < index->spacing ? index->spacing - inMember : 0;
+    const uint64_t untilPast = position < last + index->spacing ? last + index->spacing - position : 0;
+    return untilSpaced > untilPast ? untilSpaced : untilPast;
+}
+
+bool cs_point_due(const CompressedStream *stream, uint64_t position)
+{
+    return cs_output_until_due(stream, position) == 0;
+}
+
+// inflate(Z_NO_FLUSH) giving at most `most` bytes, so that it stops where a point
+// is due.
+int cs_inflate_at_most(z_stream &z, uint64_t most)
+{
+    const uInt held = most < z.avail_out ? z.avail_out - static_cast<uInt>(most) : 0;
+    z.avail_out -= held;
+    const int status = inflate(&z, Z_NO_FLUSH);
+    z.avail_out += held;
+    return status;
 }
 
 void cs_record_point(CompressedStream *stream, uint64_t position, const unsigned char **unfolded)
@@ -525,8 +544,9 @@ int cs_index_inflate(CompressedStream *stream, uint64_t position, const unsigned
         return inflate(&z, Z_NO_FLUSH);
     if (z.total_out == 0)
         cs_note_member_start(stream, position);
-    if (!cs_point_due(stream, position))
-        return inflate(&z, Z_NO_FLUSH);
+    const uint64_t wait = cs_output_until_due(stream, position);
+    if (wait != 0)
+        return cs_inflate_at_most(z, wait);
     const uInt room = z.avail_out;
     const int status = inflate(&z, Z_BLOCK);
     if (status == Z_OK && cs_at_block_boundary(z))
