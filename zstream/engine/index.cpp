@@ -505,6 +505,16 @@ void cs_take_points(CsIndex *to, CsIndex *from)
 
 CsIndex *cs_index_of(const CompressedStream *stream) { return stream != nullptr ? stream->index : nullptr; }
 
+// Opens the index file of a stream that keeps an index: Z_OK, Z_STREAM_ERROR for a
+// stream without one, Z_ERRNO when the file cannot be opened.
+int32_t cs_open_index_file(CompressedStream *stream, const char *path, const char *mode, FILE **file)
+{
+    if (cs_index_of(stream) == nullptr)
+        return Z_STREAM_ERROR;
+    *file = fopen(path, mode);
+    return *file != nullptr ? Z_OK : Z_ERRNO;
+}
+
 } // namespace
 
 CsIndex *cs_index_new()
@@ -594,26 +604,22 @@ int32_t cs_index_build(CompressedStream *stream)
 
 int32_t cs_index_save(CompressedStream *stream, const char *path)
 {
-    CsIndex *index = cs_index_of(stream);
-    if (index == nullptr)
-        return Z_STREAM_ERROR;
-    FILE *file = fopen(path, "wb");
-    if (file == nullptr)
-        return Z_ERRNO;
+    FILE *file = nullptr;
+    const int32_t opened = cs_open_index_file(stream, path, "wb", &file);
+    if (opened != Z_OK)
+        return opened;
     IndexWriter out{file, static_cast<uint32_t>(crc32(0, nullptr, 0)), true};
-    cs_write_index(index, cs_fingerprint(stream), out);
+    cs_write_index(stream->index, cs_fingerprint(stream), out);
     const bool closed = fclose(file) == 0;
     return out.ok && closed ? Z_OK : Z_ERRNO;
 }
 
 int32_t cs_index_load(CompressedStream *stream, const char *path)
 {
-    CsIndex *index = cs_index_of(stream);
-    if (index == nullptr)
-        return Z_STREAM_ERROR;
-    FILE *file = fopen(path, "rb");
-    if (file == nullptr)
-        return Z_ERRNO;
+    FILE *file = nullptr;
+    const int32_t opened = cs_open_index_file(stream, path, "rb", &file);
+    if (opened != Z_OK)
+        return opened;
     const Fingerprint print = cs_fingerprint(stream);
     IndexReader in{file, static_cast<uint32_t>(crc32(0, nullptr, 0)), true};
     CsIndex loaded{};
@@ -622,7 +628,7 @@ int32_t cs_index_load(CompressedStream *stream, const char *path)
     fclose(file);
     if (good) {
         loaded.inputSize = print.size;
-        cs_take_points(index, &loaded);
+        cs_take_points(stream->index, &loaded);
     }
     cs_index_clear(&loaded);
     free(loaded.points);
