@@ -73,7 +73,8 @@ const std::string &members_bytes()
     return bytes;
 }
 
-// Lines of a service's log: time, level, worker, request, figures.
+// Lines of a service's log: time, level, worker, client, request, trace, figures;
+// gzip shrinks them to about a quarter.
 const std::string &log_bytes()
 {
     static const std::string bytes = [] {
@@ -82,16 +83,18 @@ const std::string &log_bytes()
         SplitMix64 random(27);
         std::string log;
         uint64_t clock = 1767225600000;
-        char line[200];
+        char line[240];
         while (log.size() < (size_t{64} << 20)) {
             clock += random.below(40);
-            const int n = snprintf(line, sizeof line,
-                                   "2027-01-%02u %02u:%02u:%02u.%03u %s [worker-%u] GET %s id=%u status=200 took %u ms\n",
-                                   static_cast<unsigned>(1 + clock / 86400000 % 28),
-                                   static_cast<unsigned>(clock / 3600000 % 24), static_cast<unsigned>(clock / 60000 % 60),
-                                   static_cast<unsigned>(clock / 1000 % 60), static_cast<unsigned>(clock % 1000),
-                                   levels[random.below(5)], random.below(16), paths[random.below(5)],
-                                   random.below(100000), random.below(250));
+            const int n = snprintf(
+                line, sizeof line,
+                "2027-01-%02u %02u:%02u:%02u.%03u %s [worker-%u] 10.%u.%u.%u GET %s?id=%u trace=%08x status=200 "
+                "bytes=%u took %u ms\n",
+                static_cast<unsigned>(1 + clock / 86400000 % 28), static_cast<unsigned>(clock / 3600000 % 24),
+                static_cast<unsigned>(clock / 60000 % 60), static_cast<unsigned>(clock / 1000 % 60),
+                static_cast<unsigned>(clock % 1000), levels[random.below(5)], random.below(16), random.below(256),
+                random.below(256), random.below(256), paths[random.below(5)], random.below(100000),
+                static_cast<unsigned>(random.next()), random.below(65536), random.below(250));
             log.append(line, static_cast<size_t>(n));
         }
         return gzip_member(log, 6);
