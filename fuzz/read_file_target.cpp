@@ -130,6 +130,8 @@ private:
     void seek()
     {
         const bool failedBefore = open_ && stream_.get<int32_t>("Position") == -1; // a failed stream refuses
+        const bool knownBefore = delivery_.tracking;
+        const uint64_t before = delivery_.position;
         const SeekMade seek = make_seek(in_, stream_, open_, 1000, delivery_);
         if (!seek.moves || (seek.relative && !delivery_.tracking))
             return; // nothing moved, or from an unknown place
@@ -149,7 +151,10 @@ private:
         delivery_.tracking = seek.error == 0;
         if (delivery_.tracking)
             delivery_.position = static_cast<uint64_t>(seek.target);
-        if (open_ && !failedBefore && seek.target <= INT32_MAX)
+        // A seek to the position moves nothing, index or not; one that moves must
+        // answer as from a fresh start.
+        const bool moves = knownBefore && static_cast<uint64_t>(seek.target) != before;
+        if (open_ && !failedBefore && moves && seek.target <= INT32_MAX)
             compare_with_rewind(seek);
     }
 
@@ -200,7 +205,18 @@ private:
         const String read = stream_.call<String>("Read(count as Integer) as String", 100);
         delivery_.delivered(stream_, read);
         after_read(stream_, read, with);
-        require(with == without, "a seek with the index answers otherwise than a rewind and a skip");
+        if (!(with == without))
+            fuzz_fail("a seek to " + std::to_string(seek.target) + " with the index answers " + described(with) +
+                      ", after a rewind and a skip " + described(without));
+    }
+
+    static std::string described(const Answers &a)
+    {
+        return "(error " + std::to_string(a.error) + ", at " + std::to_string(a.position) + ", eof " +
+               std::to_string(a.eof) + ", passing " + std::to_string(a.passThrough) + ", name '" + a.name +
+               "', comment '" + a.comment + "', time " + std::to_string(a.time) + "; read " +
+               std::to_string(a.bytes.size()) + " bytes, error " + std::to_string(a.readError) + ", at " +
+               std::to_string(a.positionAfter) + ")";
     }
 
     void position()

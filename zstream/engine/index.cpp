@@ -174,8 +174,10 @@ void cs_record_point(CompressedStream *stream, uint64_t position, const unsigned
     index->points[index->pointCount++] = point;
 }
 
-// After an end-of-block code, before the next block's header, and not at the end.
-bool cs_at_block_boundary(const z_stream &z) { return (z.data_type & 128) != 0 && (z.data_type & 64) == 0; }
+// Where inflate(Z_BLOCK) stops: after an end-of-block code, before the next block's
+// header; after the last block there is none.
+bool cs_after_block(const z_stream &z) { return (z.data_type & 128) != 0; }
+bool cs_last_block(const z_stream &z) { return (z.data_type & 64) != 0; }
 
 // ---- Restarting ----
 
@@ -243,23 +245,23 @@ bool cs_restart_inside(CompressedStream *stream, const CsAccessPoint &point)
     return true;
 }
 
-// The nearest point at or before target in a list ordered by position: its index
-// plus one, 0 for none. Among members that start at one position (empty ones), the
-// first, where a read from before arrives.
+// The nearest point before target in a list ordered by position: its index plus
+// one, 0 for none. Strictly before, so that reading on from it ends at the target
+// as reading from the start does: a point at the very end of a member's output (an
+// empty last block follows it) would answer that member's header where reading
+// through its end answers the next one's.
 template <class T>
 uint32_t cs_nearest(const T *list, uint32_t count, uint64_t target)
 {
     uint32_t low = 0;
     uint32_t high = count;
-    while (low < high) { // the first element past target
+    while (low < high) { // the first element at or past target
         const uint32_t middle = low + (high - low) / 2;
-        if (list[middle].position <= target)
+        if (list[middle].position < target)
             low = middle + 1;
         else
             high = middle;
     }
-    while (low > 1 && list[low - 2].position == list[low - 1].position)
-        --low;
     return low;
 }
 
@@ -559,9 +561,15 @@ int cs_index_inflate(CompressedStream *stream, uint64_t position, const unsigned
         return cs_inflate_at_most(z, wait);
     const uInt room = z.avail_out;
     const int status = inflate(&z, Z_BLOCK);
-    if (status == Z_OK && cs_at_block_boundary(z))
+    if (status != Z_OK || !cs_after_block(z))
+        return status; // stopped for want of input or output, as without Z_BLOCK
+    if (!cs_last_block(z))
         cs_record_point(stream, position + (room - z.avail_out), unfolded);
-    return status;
+    // On as far as one inflate(Z_NO_FLUSH) would have gone, so that the read ends as
+    // it does without an index (past a member's end when the output ends with it).
+    // That call made progress: a second one that can make none is no error.
+    const int more = inflate(&z, Z_NO_FLUSH);
+    return more == Z_BUF_ERROR ? Z_OK : more;
 }
 
 void cs_index_jump(CompressedStream *stream, uint64_t target)

@@ -71,8 +71,8 @@ void cs_index_clear(CsIndex *index);
 // yet in the CRC-32, and a point folds them in and moves *unfolded past them.
 int cs_index_inflate(CompressedStream *stream, uint64_t position, const unsigned char **unfolded);
 
-// Before a read seek to `target`: restarts at the access point nearest at or before
-// it when that is behind the position or ahead of it. On a point that cannot be
+// Before a read seek to `target`: restarts at the access point nearest before it
+// when that is behind the position or ahead of it. On a point that cannot be
 // used the index is dropped and the stream rewinds. The caller then reads forward
 // from wherever the stream is (or rewinds, when the target is behind it).
 void cs_index_jump(CompressedStream *stream, uint64_t target);
