@@ -43,9 +43,8 @@ const char kHelpEnd[] =
     ". or ..), else it warns and keeps the usual name; compressed data never goes to\n"
     "a terminal or comes from one without -f, -c FILE included; an existing output is\n"
     "never asked about, only replaced with -f; an output never replaces its own\n"
-    "input. When decompressing, bytes after the last member (zero padding included)\n"
-    "are written out as data and the trailer's length and a header CRC are not\n"
-    "checked (the data's CRC is); -l reads each file through and counts an 18-byte\n"
+    "input. When decompressing, a header CRC is not checked (the data's CRC and\n"
+    "length are); -l reads each file through and counts an 18-byte\n"
     "header and trailer in its ratio; -l -v adds no columns; -v's ratio is of the\n"
     "command's own output, a few bytes larger than gzip's. --rsyncable is refused\n"
     "(zlib has no such mode). A name whose output name would be too long fails with\n"
@@ -412,6 +411,8 @@ void finish(Run &run, const InputFile &input, const Transfer &t, const std::stri
 {
     if (!run.s.decompress && input.info().regular && t.in != input.info().size)
         report(input.name(), "file size changed while zipping");
+    if (t.trailingGarbage) // zero padding is dropped silently
+        warning(run, input.name(), "decompression OK, trailing garbage ignored");
     if (run.s.list)
         list(run, t, listName);
     else if (run.s.verbose)
@@ -476,8 +477,11 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
         decompression.emplace(input.stream(), std::move(taken));
         if (run.s.restoreName)
             use_stored_header(run, input, decompression->header(), nameStored, outName, listName, like);
-        work = [&](FILE *out, const std::string &name, Transfer &t) {
-            return decompression->run(input.name(), size, out, name, t);
+        // As gzip, -f with standard output (or -t) passes trailing bytes as it
+        // passes input that is not gzip; otherwise they are dropped.
+        const bool keepTrailing = run.s.force && outName.empty() && !run.s.list;
+        work = [&, keepTrailing](FILE *out, const std::string &name, Transfer &t) {
+            return decompression->run(input.name(), size, out, name, keepTrailing, t);
         };
     } else {
         work = [&](FILE *out, const std::string &name, Transfer &t) {

@@ -59,12 +59,15 @@ int32_t cs_delivered(CompressedStream *stream, uint32_t count)
 }
 
 // Moves the seek channel to input offset target, dropping the look-ahead, and
-// reading may meet the end again. Input that cannot move (a channel object, a
-// pipe) loses nothing: only the current position is answered there.
+// reading may meet the end again. A seek to the current position moves nothing,
+// so the end stays as it was; input that cannot move (a channel object, a pipe)
+// answers only that one.
 int32_t cs_seek_input(CompressedStream *stream, int64_t target)
 {
+    if (static_cast<uint64_t>(target) == stream->position)
+        return 0;
     if (!cs_can_seek(stream) || stream->seekChannel(stream, target) < 0)
-        return static_cast<uint64_t>(target) == stream->position ? 0 : -1;
+        return -1;
     stream->zstream.avail_in = 0;
     stream->zstream.next_in = stream->inputBuffer;
     stream->inputEnded = 0;
@@ -116,7 +119,9 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
             cs_end_member(stream, unfolded); // -> inflating, passing, ended or failed
             unfolded = z.next_out;
         }
-        if (stream->status != Z_OK || stream->inputEnded)
+        // Bytes passed through after a member come in a read of their own, so
+        // that a caller can tell where they start.
+        if (stream->status != Z_OK || stream->inputEnded || (stream->passThrough && z.avail_out != count))
             break;
     }
     cs_fold_crc(stream, unfolded, z.next_out);
