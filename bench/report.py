@@ -122,8 +122,8 @@ for i, pattern in enumerate(["random", "sorted", "reversed", "all-equal", "organ
 def counter(program, benchmark, name):
     """The median of a counter over the repetitions of one benchmark."""
     data = json.loads((results / f"{program}.json").read_text())
-    return statistics.median(b[name] for b in data["benchmarks"]
-                             if b.get("run_type") == "iteration" and b["run_name"] == benchmark)
+    return statistics.median(b[name] for b in data["benchmarks"] if b.get("run_type") == "iteration"
+                             and re.sub(r"/min_time:[0-9.]+", "", b["run_name"]) == benchmark)
 
 
 seeks = google_benchmark("bench_seek")
