@@ -54,15 +54,15 @@ void report_write_failure(const OutputChannel &channel, int32_t lastError, const
 
 } // namespace
 
-bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, bool raw,
-              int level, Transfer &transfer)
+bool compress(InputFile &in, uint64_t inputSize, FILE *out, const std::string &outName, bool raw, int level,
+              Transfer &transfer)
 {
     plughost::Host &host = plughost::host();
     plughost::Object block = host.memory_block(kBlockSize);
     unsigned char *bytes = block_bytes(block);
-    size_t n = fread(bytes, 1, kBlockSize, in);
-    if (n == 0 && ferror(in)) {
-        report(inName, system_reason(errno));
+    size_t n = in.read(bytes, kBlockSize);
+    if (n == 0 && in.error() != 0) {
+        report(in.name(), system_reason(in.error()));
         transfer.inputFailed = true;
         return false;
     }
@@ -78,8 +78,8 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
         report_write_failure(channel, opened, outName);
         return false;
     }
-    Progress progress(inName, inputSize, 64ull << 20);
-    for (; n > 0; n = fread(bytes, 1, kBlockSize, in)) {
+    Progress progress(in.name(), inputSize, 64ull << 20);
+    for (; n > 0; n = in.read(bytes, kBlockSize)) {
         writer.call("WriteBlock(count as Integer)", static_cast<int32_t>(n));
         if (int32_t error = writer.call<int32_t>(kLastError)) {
             report_write_failure(channel, error, outName);
@@ -88,8 +88,8 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
         transfer.in += n;
         progress.advance(transfer.in, inputSize);
     }
-    if (ferror(in)) {
-        report(inName, system_reason(errno));
+    if (in.error() != 0) {
+        report(in.name(), system_reason(in.error()));
         transfer.inputFailed = true;
         // The writer closes itself when released: what it would write now (the
         // rest of the data and the trailer) must not make the cut data look whole.
@@ -112,7 +112,7 @@ struct Decompression::Reader {
     plughost::Object reader;
 };
 
-Decompression::Decompression(FILE *in, std::string taken) : reader_(new Reader)
+Decompression::Decompression(InputFile &in, std::string taken) : reader_(new Reader)
 {
     plughost::Host &host = plughost::host();
     reader_->block = host.memory_block(kBlockSize);
@@ -162,8 +162,8 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
             return false;
         }
         if (error != 0 || n < 0) {
-            report(inName, channel.error != 0 ? system_reason(channel.error) : class_reason(error));
-            transfer.inputFailed = channel.error != 0;
+            report(inName, channel.error() != 0 ? system_reason(channel.error()) : class_reason(error));
+            transfer.inputFailed = channel.error() != 0;
             return false;
         }
         if (n == 0)

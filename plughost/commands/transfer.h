@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "common/files.h"
+
 namespace command {
 
 // Bytes taken in and given out by one transfer.
@@ -21,12 +23,12 @@ struct Transfer {
 constexpr uint64_t kGzipFraming = 18;
 
 // Compresses `in` into `out` (bare deflate data with `raw`) at `level` (1 to 9); false after a
-// message naming `inName` or `outName`, whichever failed. When a read fails the
+// message naming `in` or `outName`, whichever failed. When a read fails the
 // output stops where it was: what was written stays, and no trailer follows, so
 // that a reader sees the data cut; an input that fails before any byte was read
 // writes nothing.
-bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, bool raw,
-              int level, Transfer &transfer);
+bool compress(InputFile &in, uint64_t inputSize, FILE *out, const std::string &outName, bool raw, int level,
+              Transfer &transfer);
 
 // What the header of the first member stores.
 struct StoredHeader {
@@ -34,11 +36,12 @@ struct StoredHeader {
     uint32_t time = 0; // seconds since 1970, 0 when none
 };
 
-// A decompression of `in`, of which `taken` was read already: made, it has read
-// the first member's header, so that what it stores is known before any output is.
+// A decompression of `in` (borrowed for its life), of which `taken` was read already:
+// made, it has read the first member's header, so that what it stores is known
+// before any output is.
 class Decompression {
 public:
-    Decompression(FILE *in, std::string taken);
+    Decompression(InputFile &in, std::string taken);
     ~Decompression();
     Decompression(const Decompression &) = delete;
     Decompression &operator=(const Decompression &) = delete;
