@@ -12,8 +12,8 @@
 // modulo 2^32, and -1 from 2^31 on. Delivered bytes must be the expected data at
 // the position; a bound ZStreamWriter must hold the bytes of each block it was
 // handed, whichever buffer they came from, when it is closed. The stream keeps its
-// index of access points; after each seek of a known target a new stream of the same class with IndexSpacing 0 seeks there too,
-// and both must answer alike: the seek, the header fields and a read after it.
+// index of access points; after each seek of a known target a new stream of the same class with IndexSpacing 0 seeks
+// there too, and both must answer alike: the seek, the header fields and a read after it.
 #include <climits>
 #include <string>
 

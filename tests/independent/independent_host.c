@@ -580,7 +580,8 @@ static void check_appended_members(void) {
   static const char *const level[] = {"Level"};
   static const char *const flushAndIndex[] = {"Flush", "BuildIndex()", "SaveIndex(f as FolderItem)",
                                               "LoadIndex(f as FolderItem)"};
-  static const char *const indexMethods[] = {"BuildIndex()", "SaveIndex(f as FolderItem)", "LoadIndex(f as FolderItem)"};
+  static const char *const indexMethods[] = {"BuildIndex()", "SaveIndex(f as FolderItem)",
+                                             "LoadIndex(f as FolderItem)"};
   static const char *const header[] = {"PassThrough", "Name", "Comment", "ModificationTime", "IndexSpacing"};
   static const char *const both[] = {"Level", "PassThrough", "Name", "Comment", "ModificationTime", "IndexSpacing"};
   check_appended("ZStream", flushAndIndex, 4, both, 6);

@@ -259,8 +259,14 @@ TEST_F(IndexTest, TheSpacingTakesZeroOrASizeInRange)
             int32_t value;
             int32_t error;
             int32_t after;
-        } steps[] = {{65536, 0, 65536},       {65535, -2, 65536}, {1 << 30, 0, 1 << 30}, {(1 << 30) + 1, -2, 1 << 30},
-                     {-1, -2, 1 << 30},       {0, 0, 0},          {1, -2, 0},            {INT32_MAX, -2, 0},
+        } steps[] = {{65536, 0, 65536},
+                     {65535, -2, 65536},
+                     {1 << 30, 0, 1 << 30},
+                     {(1 << 30) + 1, -2, 1 << 30},
+                     {-1, -2, 1 << 30},
+                     {0, 0, 0},
+                     {1, -2, 0},
+                     {INT32_MAX, -2, 0},
                      {1048576, 0, 1048576}};
         for (const auto &step : steps) {
             SCOPED_TRACE(step.value);

@@ -105,14 +105,18 @@ const InnerCall kInnerCalls[] = {
     {"Buffer", {"ZStreamReader", "ZStreamWriter"}, [](const Object &s) { s.set("Buffer", kNilObject); }},
     {"IndexSpacing", {"ZStream", "ZStreamReader"}, [](const Object &s) { s.set("IndexSpacing", 65536); }},
     {"BuildIndex", {"ZStream", "ZStreamReader"}, [](const Object &s) { s.call("BuildIndex()"); }},
-    {"SaveIndex", {"ZStream", "ZStreamReader"},
+    {"SaveIndex",
+     {"ZStream", "ZStreamReader"},
      [](const Object &s) {
          const TempPath index(".idx");
          s.call("SaveIndex(f as FolderItem)", host().folder_item(index.str()));
          EXPECT_FALSE(file_exists(index.str())) << "the index was saved from inside";
      }},
-    {"LoadIndex", {"ZStream", "ZStreamReader"},
-     [](const Object &s) { s.call("LoadIndex(f as FolderItem)", host().folder_item(unique_temp_path("kp-no-index"))); }},
+    {"LoadIndex",
+     {"ZStream", "ZStreamReader"},
+     [](const Object &s) {
+         s.call("LoadIndex(f as FolderItem)", host().folder_item(unique_temp_path("kp-no-index")));
+     }},
 };
 
 // What the outer calls answered, in order, and what the sink or the reading got.

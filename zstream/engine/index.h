@@ -29,15 +29,15 @@ constexpr uint64_t kMaxSpacing = uint64_t{1} << 30;
 
 // Where inflate can start again inside a member.
 struct CsAccessPoint {
-    uint64_t position;       // uncompressed position of the stream at the point
-    int64_t inputOffset;     // input offset of the first byte inflate had not begun
-    uint32_t bits;           // bits of the byte before it still to be used (0 to 7)
-    int64_t memberOffset;    // input offset of the member's header
-    uint64_t memberLength;   // the member's output up to the point, as inflate counts it
-    uint32_t memberCrc;      // CRC-32 of the member's output up to the point
-    uint32_t windowLength;   // bytes of output before the point the window holds
-    uint32_t storedLength;   // bytes of `window`: less than windowLength when deflated
-    unsigned char *window;   // owned
+    uint64_t position;     // uncompressed position of the stream at the point
+    int64_t inputOffset;   // input offset of the first byte inflate had not begun
+    uint32_t bits;         // bits of the byte before it still to be used (0 to 7)
+    int64_t memberOffset;  // input offset of the member's header
+    uint64_t memberLength; // the member's output up to the point, as inflate counts it
+    uint32_t memberCrc;    // CRC-32 of the member's output up to the point
+    uint32_t windowLength; // bytes of output before the point the window holds
+    uint32_t storedLength; // bytes of `window`: less than windowLength when deflated
+    unsigned char *window; // owned
 };
 
 // Where a member's header starts.
@@ -47,16 +47,16 @@ struct CsMemberStart {
 };
 
 struct CsIndex {
-    uint64_t spacing;            // output between points inside members; 0: no index
-    CsAccessPoint *points;       // in order of position, pointCapacity allocated
+    uint64_t spacing;      // output between points inside members; 0: no index
+    CsAccessPoint *points; // in order of position, pointCapacity allocated
     uint32_t pointCount;
     uint32_t pointCapacity;
     CsMemberStart *memberStarts; // in order of input offset, memberStartCapacity allocated
     uint32_t memberStartCount;
     uint32_t memberStartCapacity;
-    int64_t inputSize;           // the input's size when the first point was recorded
-    unsigned char *scratch;      // a raw window and its deflated form, 2 * kWindowSize
-    z_stream deflater;           // level 1, for windows; ready once scratch is there
+    int64_t inputSize;      // the input's size when the first point was recorded
+    unsigned char *scratch; // a raw window and its deflated form, 2 * kWindowSize
+    z_stream deflater;      // level 1, for windows; ready once scratch is there
 };
 
 // A new empty index for a stream reading a regular file, or null. Freed by cs_index_free.

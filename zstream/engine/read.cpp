@@ -112,7 +112,7 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
         if (stream->passThrough)
             return cs_delivered(stream, static_cast<uint32_t>(cs_pass_through(stream, count)));
         if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
-            break;                                // -> failed, by the refill
+            break; // -> failed, by the refill
         // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
         stream->status = cs_index_inflate(stream, stream->position + (count - z.avail_out), &unfolded);
         if (stream->status == Z_STREAM_END) {
