@@ -577,14 +577,16 @@ static void check_appended(const char *name, const char *const *methods, word me
 
 static void check_appended_members(void) {
   static const char *const flush[] = {"Flush"};
-  static const char *const flushAndLines[] = {"Flush", "ReadLine() as String", "HasNext() as Boolean",
-                                              "GetNext() as String"};
-  static const char *const lines[] = {"ReadLine() as String", "HasNext() as Boolean", "GetNext() as String"};
   static const char *const level[] = {"Level"};
-  static const char *const header[] = {"PassThrough", "Name", "Comment", "ModificationTime"};
-  static const char *const both[] = {"Level", "PassThrough", "Name", "Comment", "ModificationTime"};
-  check_appended("ZStream", flushAndLines, 4, both, 5);
-  check_appended("ZStreamReader", lines, 3, header, 4);
+  static const char *const flushLinesAndIndex[] = {"Flush", "ReadLine() as String", "HasNext() as Boolean",
+                                                   "GetNext() as String", "BuildIndex()", "SaveIndex(f as FolderItem)",
+                                                   "LoadIndex(f as FolderItem)"};
+  static const char *const linesAndIndex[] = {"ReadLine() as String", "HasNext() as Boolean", "GetNext() as String",
+                                              "BuildIndex()", "SaveIndex(f as FolderItem)", "LoadIndex(f as FolderItem)"};
+  static const char *const header[] = {"PassThrough", "Name", "Comment", "ModificationTime", "IndexSpacing"};
+  static const char *const both[] = {"Level", "PassThrough", "Name", "Comment", "ModificationTime", "IndexSpacing"};
+  check_appended("ZStream", flushLinesAndIndex, 7, both, 6);
+  check_appended("ZStreamReader", linesAndIndex, 6, header, 5);
   check_appended("ZStreamWriter", flush, 1, level, 1);
 }
 
@@ -912,8 +914,8 @@ int main(int argc, char **argv) {
   load_plugin(argv[1], "KpStringArray");
   check_class("StringArray", 16, 0);
   load_plugin(argv[1], "KpZStream");
-  check_class("ZStream", 12, 7);
-  check_class("ZStreamReader", 15, 6);
+  check_class("ZStream", 15, 8);
+  check_class("ZStreamReader", 18, 7);
   check_class("ZStreamWriter", 11, 6);
   check_appended_members();
 

@@ -33,6 +33,9 @@ const std::vector<ExpectedProperty> kHeaderProperties = {{"PassThrough", "Boolea
                                                          {"Comment", "String", false},
                                                          {"ModificationTime", "Integer", false}};
 const ExpectedProperty kLevel = {"Level", "Integer", true};
+const ExpectedProperty kIndexSpacing = {"IndexSpacing", "Integer", true};
+const std::vector<const char *> kIndexMethods = {"BuildIndex()", "SaveIndex(f as FolderItem)",
+                                                 "LoadIndex(f as FolderItem)"};
 
 const std::vector<ExpectedClass> kClasses = {
     {"ZStream",
@@ -42,8 +45,8 @@ const std::vector<ExpectedClass> kClasses = {
       "Read(count as Integer) as String", "Close", "Seek(offset as Integer,relative as Boolean)",
       "LastError() as Integer", "EOF() as Boolean"},
      {{"ErrorValue", "Integer", false}, {"Position", "Integer", false}},
-     {"Flush", kReadLine, kHasNext, kGetNext},
-     {kLevel, kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3]}},
+     {"Flush", kReadLine, kHasNext, kGetNext, kIndexMethods[0], kIndexMethods[1], kIndexMethods[2]},
+     {kLevel, kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kIndexSpacing}},
     {"ZStreamReader",
      "IBinaryStreamReader,IBlockReader,IStringIterator",
      {"Constructor(src as FolderItem)", "Constructor(reader as IBinaryStreamReader)",
@@ -52,8 +55,8 @@ const std::vector<ExpectedClass> kClasses = {
       "Seek(offset as Integer,relative as Boolean)", "LastError() as Integer", "EOF() as Boolean",
       "ReadBlock() as Integer", "Bind(writer as IBlockWriter)", "ProcessBoundBlock()"},
      {{"Position", "Integer", false}, {"Buffer", "MemoryBlock", true}},
-     {kReadLine, kHasNext, kGetNext},
-     kHeaderProperties},
+     {kReadLine, kHasNext, kGetNext, kIndexMethods[0], kIndexMethods[1], kIndexMethods[2]},
+     {kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kIndexSpacing}},
     {"ZStreamWriter",
      "IBinaryStreamWriter,IBlockWriter",
      {"Constructor(dst as FolderItem)", "Constructor(writer as IBinaryStreamWriter)",

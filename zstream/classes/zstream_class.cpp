@@ -28,6 +28,9 @@ static const MethodDescription zstreamMethods[] = {
     method_record(zs_read_line, "ReadLine() as String"),
     method_record(zs_has_next, kMethodHasNext),
     method_record(zs_read_line, kMethodGetNext),
+    method_record(zs_build_index, "BuildIndex()"),
+    method_record(zs_save_index, "SaveIndex(f as FolderItem)"),
+    method_record(zs_load_index, "LoadIndex(f as FolderItem)"),
 };
 
 static const PropertyDescription zstreamProperties[] = {
@@ -38,6 +41,7 @@ static const PropertyDescription zstreamProperties[] = {
     property_record("Name", "String", zs_name),
     property_record("Comment", "String", zs_comment),
     property_record("ModificationTime", "Integer", zs_modification_time),
+    property_record("IndexSpacing", "Integer", zs_index_spacing, zs_set_index_spacing),
 };
 
 // Writable: the host stores the instance offset here, and the entry point sets the

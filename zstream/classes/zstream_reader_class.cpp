@@ -42,6 +42,9 @@ static const MethodDescription readerMethods[] = {
     method_record(zs_read_line, "ReadLine() as String"),
     method_record(zs_has_next, kMethodHasNext),
     method_record(zs_read_line, kMethodGetNext),
+    method_record(zs_build_index, "BuildIndex()"),
+    method_record(zs_save_index, "SaveIndex(f as FolderItem)"),
+    method_record(zs_load_index, "LoadIndex(f as FolderItem)"),
 };
 
 static const PropertyDescription readerProperties[] = {
@@ -51,6 +54,7 @@ static const PropertyDescription readerProperties[] = {
     property_record("Name", "String", zs_name),
     property_record("Comment", "String", zs_comment),
     property_record("ModificationTime", "Integer", zs_modification_time),
+    property_record("IndexSpacing", "Integer", zs_index_spacing, zs_set_index_spacing),
 };
 
 // Writable, like every class record: the host and the entry point write into it.

@@ -23,6 +23,7 @@
 #include "plugin_abi.h"
 
 struct CompressedStream;
+struct CsIndex;
 
 // (stream, bytes, count) -> number of bytes written.
 typedef int32_t (*CsWriteChannel)(CompressedStream *stream, const unsigned char *bytes, uint32_t count);
@@ -97,6 +98,10 @@ struct CompressedStream {
     // Writing: small writes gathered in gatherBuffer before deflate takes them.
     unsigned char *gatherBuffer;
     uint32_t gathered;
+    // Reading: the input offset where the current member's header starts.
+    int64_t memberOffset;
+    // Reading a regular file: the access points seeks restart at (index.h), or null.
+    CsIndex *index;
 };
 
 // A new stream, or null. path and mode must not be null; mode is an fopen mode

@@ -16,6 +16,11 @@ int32_t cs_file_seek(CompressedStream *stream, int64_t offset);
 int32_t cs_no_seek(CompressedStream *stream, int64_t offset);
 // The file's offset, as the seek channel takes it.
 int64_t cs_file_tell(CompressedStream *stream);
+// The file's size, or -1; whether it is a regular file (one that an index can serve).
+int64_t cs_file_size(CompressedStream *stream);
+bool cs_file_is_regular(CompressedStream *stream);
+// The input offset of the first input byte not yet consumed.
+int64_t cs_input_offset(CompressedStream *stream);
 
 // Framing.
 void cs_write_header(CompressedStream *stream);
@@ -52,6 +57,11 @@ bool cs_buffer_some(CompressedStream *stream);
 // target is the position plus offset (SEEK_CUR) or offset itself, in 64 bits.
 int32_t cs_move_read(CompressedStream *stream, int64_t target);
 int32_t cs_move_write(CompressedStream *stream, int64_t target);
+// Reads and discards skip bytes: false when the data ended or failed first.
+bool cs_skip_forward(CompressedStream *stream, uint64_t skip);
+// The input has moved: the look-ahead and the buffered bytes go, and reading may
+// meet the end again.
+void cs_drop_input(CompressedStream *stream);
 
 // A channel object cannot move its input; only a file can.
 inline bool cs_can_seek(const CompressedStream *stream) { return stream->seekChannel != cs_no_seek; }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "engine_internal.h"
+#include "index.h"
 #include "host_services.h"
 
 namespace {
@@ -102,14 +103,16 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
 }
 
 // Reading streams consume the first member's header at open; startOffset is the
-// number of input bytes it took. Its fields are kept for a rewind.
+// number of input bytes it took. Its fields are kept for a rewind. Gzip data in a
+// regular file gets an index (none when there is no memory for it).
 void cs_start_reading(CompressedStream *stream)
 {
     cs_read_header(stream);
-    const int64_t consumed = stream->reader != nullptr ? stream->delivered : cs_file_tell(stream);
-    stream->startOffset = consumed - stream->zstream.avail_in;
+    stream->startOffset = cs_input_offset(stream);
     stream->passThroughFromStart = stream->passThrough;
     stream->firstHeader = stream->header;
+    if (stream->file != nullptr && !stream->passThrough && cs_file_is_regular(stream))
+        stream->index = cs_index_new();
 }
 
 } // namespace
@@ -158,6 +161,7 @@ int32_t cs_destroy(CompressedStream *stream)
         result = Z_ERRNO;
     if (stream->status < 0)
         result = stream->status;
+    cs_index_free(stream->index);
     free(stream->inputBuffer);
     free(stream->outputBuffer);
     free(stream->lineBuffer);

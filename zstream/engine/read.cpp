@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "engine_internal.h"
+#include "index.h"
 
 namespace {
 
@@ -66,11 +67,13 @@ uint32_t cs_pass_through(CompressedStream *stream, uint32_t room)
 void cs_inflate_room(CompressedStream *stream)
 {
     z_stream &z = stream->zstream;
-    const unsigned char *unfolded = z.next_out;
+    const unsigned char *room = z.next_out; // at the position: nothing is buffered
+    const unsigned char *unfolded = room;
     while (z.avail_out != 0) {
         if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
-            break;                                // -> failed, by the refill
-        stream->status = inflate(&z, Z_NO_FLUSH); // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
+            break; // -> failed, by the refill
+        // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
+        stream->status = cs_index_inflate(stream, stream->position + static_cast<uint64_t>(z.next_out - room), &unfolded);
         if (stream->status != Z_OK || stream->inputEnded)
             break;
     }
@@ -151,17 +154,6 @@ uint32_t cs_pass_through_straight(CompressedStream *stream, unsigned char *to, u
     return cs_delivered(stream, cs_pass_through(stream, room));
 }
 
-// The input has moved: the look-ahead and the buffered bytes go, and reading may
-// meet the end again.
-void cs_drop_input(CompressedStream *stream)
-{
-    stream->zstream.avail_in = 0;
-    stream->zstream.next_in = stream->inputBuffer;
-    stream->inputEnded = 0;
-    stream->buffered = 0;
-    stream->statusAfterBuffered = Z_OK;
-}
-
 // Moves the seek channel to input offset target. A seek to the current position
 // moves nothing, so the end stays as it was; input that cannot move (a channel
 // object, a pipe) answers only that one.
@@ -189,8 +181,19 @@ uint64_t cs_skip_buffered(CompressedStream *stream, uint64_t skip)
     return cs_take_buffered(stream, nullptr, cs_buffered_share(stream, skip));
 }
 
-// Reads and discards skip bytes through the output buffer: a forward seek within
-// the buffered bytes moves inside the buffer.
+} // namespace
+
+void cs_drop_input(CompressedStream *stream)
+{
+    stream->zstream.avail_in = 0;
+    stream->zstream.next_in = stream->inputBuffer;
+    stream->inputEnded = 0;
+    stream->buffered = 0;
+    stream->statusAfterBuffered = Z_OK;
+}
+
+// Through the output buffer: a forward seek within the buffered bytes moves inside
+// the buffer.
 bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
 {
     for (skip -= cs_skip_buffered(stream, skip); skip > 0; skip -= cs_skip_buffered(stream, skip))
@@ -198,8 +201,6 @@ bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
             return false;
     return true;
 }
-
-} // namespace
 
 uint32_t cs_take_buffered(CompressedStream *stream, unsigned char *to, uint32_t room)
 {
@@ -296,6 +297,7 @@ int32_t cs_rewind(CompressedStream *stream)
     stream->passThrough = stream->passThroughFromStart;
     stream->header = stream->firstHeader;
     stream->position = 0;
+    stream->memberOffset = 0;
     if (!stream->passThroughFromStart)
         inflateReset(&stream->zstream);
     return moved;
