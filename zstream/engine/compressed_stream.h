@@ -92,12 +92,12 @@ struct CompressedStream {
     const unsigned char *nextBuffered; // the first of them
     uint32_t buffered;                 // how many
     int32_t statusAfterBuffered;       // the status inflate ended their fill with, taken once they are delivered
-    // Reading: a line longer than the output buffer, gathered until its end.
-    unsigned char *lineBuffer;
-    uint32_t lineRoom; // bytes lineBuffer can hold
-    // Writing: small writes gathered in gatherBuffer before deflate takes them.
-    unsigned char *gatherBuffer;
-    uint32_t gathered;
+    // Reading: a line that runs across fills of the output buffer, gathered whole.
+    unsigned char *lineBuffer; // owned; up to kLinePieceLimit bytes
+    uint32_t lineRoom;         // bytes lineBuffer can hold
+    // Writing: writes of less than 4 KiB, waiting for deflate.
+    unsigned char *gatherBuffer; // owned; kBufferSize bytes, made at the first of them
+    uint32_t gathered;           // bytes waiting in gatherBuffer
     // Reading: the input offset where the current member's header starts.
     int64_t memberOffset;
     // Reading a regular file: the access points seeks restart at (index.h), or null.
