@@ -78,7 +78,6 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
     if (stream->mode == 'r' && reader != nullptr) {
         stream->readChannel = cs_object_read;
         stream->seekChannel = cs_no_seek;
-        stream->delivered = 0;
         stream->reader = reader;
         stream->readRoutine = host_routine<ReadRoutine>(GetInterfaceRoutine(reader, readerInterface, kRoutineRead));
         stream->lastErrorRoutine = host_routine<LastErrorRoutine>(
@@ -94,13 +93,21 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
     return stream->file != nullptr;
 }
 
-// Reading streams consume the first member's header at open; startOffset is the
-// number of input bytes it took. Its fields are kept for a rewind.
-void cs_start_reading(CompressedStream *stream)
+const CsFraming *cs_framing_of(CsFormat format)
 {
-    cs_read_header(stream);
-    const int64_t consumed = stream->reader != nullptr ? stream->delivered : cs_file_tell(stream);
-    stream->startOffset = consumed - stream->zstream.avail_in;
+    if (format == CsFormat::Zlib)
+        return &kZlibFraming;
+    return format == CsFormat::Deflate ? &kDeflateFraming : &kGzipFraming;
+}
+
+// Reading streams consume the first header at open; startOffset is the number of
+// input bytes it took. Its fields are kept for a rewind.
+void cs_start_reading(CompressedStream *stream, CsFormat format)
+{
+    if (format == CsFormat::Detect)
+        stream->framing = cs_detect_framing(stream);
+    stream->framing->readHeader(stream);
+    stream->startOffset = static_cast<int64_t>(stream->inputOffset - stream->zstream.avail_in);
     stream->passThroughFromStart = stream->passThrough;
     stream->firstHeader = stream->header;
 }
@@ -108,7 +115,7 @@ void cs_start_reading(CompressedStream *stream)
 } // namespace
 
 CompressedStream *cs_open(const char *path, const char *mode, HostObject writer, HostObject reader,
-                          const char *readerInterface, PluginRoutine writeRoutine, uint8_t framing)
+                          const char *readerInterface, PluginRoutine writeRoutine, CsFormat format)
 {
     if (path == nullptr || mode == nullptr)
         return nullptr;
@@ -117,11 +124,11 @@ CompressedStream *cs_open(const char *path, const char *mode, HostObject writer,
         return nullptr;
     *stream = CompressedStream{}; // every pointer, routine and count empty
     stream->status = Z_OK;
-    stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    stream->noFraming = framing == 0;
+    stream->framing = cs_framing_of(format);
+    cs_restart_checks(stream);
 
     OpenMode open;
-    if (!cs_scan_mode(mode, &open) || open.mode == 0) {
+    if (!cs_scan_mode(mode, &open) || open.mode == 0 || !cs_format_allowed(static_cast<int32_t>(format), open.mode == 'w')) {
         cs_destroy(stream);
         return nullptr;
     }
@@ -134,9 +141,9 @@ CompressedStream *cs_open(const char *path, const char *mode, HostObject writer,
     }
 
     if (stream->mode == 'r')
-        cs_start_reading(stream);
-    else if (!stream->noFraming)
-        cs_write_header(stream);
+        cs_start_reading(stream, format);
+    else
+        stream->framing->openWriting(stream);
     return stream;
 }
 

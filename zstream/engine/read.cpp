@@ -1,5 +1,5 @@
-// Reading: inflating member after member, passing non-gzip input through,
-// rewinding, and seeking by reading forward.
+// Reading: inflating gzip member after member (or one zlib or bare deflate stream),
+// passing other input through, rewinding, and seeking by reading forward.
 //
 // A reading stream is in one of these states (status, passThrough); inputEnded
 // says apart from them that the read channel has run dry. cs_eof is true in
@@ -15,7 +15,7 @@
 //   failed         Z_DATA_ERROR, Z_ERRNO   answers -1         refused
 //
 // Open and each end of a member reach inflating, passing, ended or failed through
-// the header check; only cs_rewind leaves ended and failed. Each transition is
+// the format's framing (the header check, the trailer check); only cs_rewind leaves ended and failed. Each transition is
 // marked "->" where it happens.
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +25,9 @@
 namespace {
 
 // Delivers input unchanged: the look-ahead first, then straight from the read
-// channel into the destination. Positions count input bytes one for one.
-int32_t cs_pass_through(CompressedStream *stream, uint32_t count)
+// channel into the destination, which a read of count bytes began at. Positions
+// count input bytes one for one.
+void cs_pass_through(CompressedStream *stream, uint32_t count)
 {
     z_stream &z = stream->zstream;
     const uint32_t n = z.avail_in < z.avail_out ? z.avail_in : z.avail_out;
@@ -47,7 +48,6 @@ int32_t cs_pass_through(CompressedStream *stream, uint32_t count)
     }
     if (z.avail_out == count)
         stream->inputEnded = 1;
-    return static_cast<int32_t>(count - z.avail_out);
 }
 
 // Counts the bytes a read delivered into the position.
@@ -55,20 +55,6 @@ int32_t cs_delivered(CompressedStream *stream, uint32_t count)
 {
     stream->position += count;
     return static_cast<int32_t>(count);
-}
-
-// Moves the seek channel to input offset target, dropping the look-ahead, and
-// reading may meet the end again. Input that cannot move (a channel object, a
-// pipe) loses nothing: only the current position is answered there.
-int32_t cs_seek_input(CompressedStream *stream, int64_t target)
-{
-    if (!cs_can_seek(stream) || stream->seekChannel(stream, target) < 0)
-        return static_cast<uint64_t>(target) == stream->position ? 0 : -1;
-    stream->zstream.avail_in = 0;
-    stream->zstream.next_in = stream->inputBuffer;
-    stream->inputEnded = 0;
-    stream->position = static_cast<uint64_t>(target);
-    return 0;
 }
 
 // Reads and discards skip bytes in pieces through a scratch block kept for later.
@@ -89,6 +75,33 @@ bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
     return true;
 }
 
+// Input passed through from its first byte moves the file itself, also past its
+// end. The bytes on the way there are read, from the position or, going back,
+// from the first byte, so that the CRC-32 covers every byte up to the new
+// position. Input that cannot move (a channel object, a pipe) loses nothing: only
+// the current position is answered there.
+int32_t cs_move_passed_input(CompressedStream *stream, uint64_t target)
+{
+    const uint64_t from = target < stream->position ? 0 : stream->position;
+    if (!cs_can_seek(stream) || stream->seekChannel(stream, static_cast<int64_t>(from)) < 0)
+        return target == stream->position ? 0 : -1;
+    stream->zstream.avail_in = 0;
+    stream->zstream.next_in = stream->inputBuffer;
+    stream->inputEnded = 0;
+    if (from == 0) {
+        cs_restart_checks(stream);
+        stream->position = 0;
+    }
+    if (cs_skip_forward(stream, target - stream->position))
+        return 0;
+    // The input ended first: past its end there is nothing to fold.
+    if (cs_failed(stream) || stream->seekChannel(stream, static_cast<int64_t>(target)) < 0)
+        return -1;
+    stream->inputEnded = 0; // reading may meet the end again
+    stream->position = target;
+    return 0;
+}
+
 } // namespace
 
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
@@ -105,13 +118,15 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
     z.avail_out = count;
     const unsigned char *unfolded = z.next_out; // first delivered byte not yet in crc
     while (z.avail_out != 0) {
-        if (stream->passThrough)
-            return cs_delivered(stream, static_cast<uint32_t>(cs_pass_through(stream, count)));
+        if (stream->passThrough) {
+            cs_pass_through(stream, count);
+            break;
+        }
         if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
             break;                                // -> failed, by the refill
         stream->status = inflate(&z, Z_NO_FLUSH); // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
         if (stream->status == Z_STREAM_END) {
-            cs_end_member(stream, unfolded); // -> inflating, passing, ended or failed
+            stream->framing->endStream(stream, unfolded); // -> inflating, passing, ended or failed
             unfolded = z.next_out;
         }
         if (stream->status != Z_OK || stream->inputEnded)
@@ -121,15 +136,16 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
     return cs_delivered(stream, count - z.avail_out);
 }
 
-// Inflated input has ended once inflate has nothing left to give either; a stream
+// The data has ended (gzip members once the input has run dry, a zlib or bare
+// deflate stream at its own end), or input passed through has run dry; a stream
 // that failed or was cut short has ended too, so a loop on EOF stops there.
 int32_t cs_eof(CompressedStream *stream)
 {
     if (stream == nullptr || stream->mode != 'r')
         return 0;
-    if (stream->status < 0)
+    if (stream->status < 0 || stream->status == Z_STREAM_END)
         return 1;
-    return stream->inputEnded && (stream->passThrough || stream->status == Z_STREAM_END);
+    return stream->inputEnded && stream->passThrough;
 }
 
 // The input goes back first: when it cannot (a pipe, a channel object) the stream
@@ -145,7 +161,7 @@ int32_t cs_rewind(CompressedStream *stream)
     stream->inputEnded = 0;
     stream->zstream.avail_in = 0;
     stream->zstream.next_in = stream->inputBuffer;
-    stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    cs_restart_checks(stream);
     stream->passThrough = stream->passThroughFromStart;
     stream->header = stream->firstHeader;
     stream->position = 0;
@@ -157,7 +173,7 @@ int32_t cs_rewind(CompressedStream *stream)
 int32_t cs_move_read(CompressedStream *stream, int64_t target)
 {
     if (stream->passThroughFromStart)
-        return cs_seek_input(stream, target);
+        return cs_move_passed_input(stream, static_cast<uint64_t>(target));
 
     const uint64_t to = static_cast<uint64_t>(target);
     uint64_t skip = to;

@@ -1,14 +1,19 @@
 // Writing: deflating into the output buffer, draining it, seeking forward with
-// zeros, and closing with the gzip trailer.
+// zeros, and closing with the format's trailer.
 #include <cstdlib>
 
 #include "engine_internal.h"
 
 namespace {
 
-// Hands the first `count` bytes of the output buffer to the write channel.
+// Hands the first `count` bytes of the output buffer to the write channel, after
+// the format's header when it waited for the first deflate output.
 bool cs_emit(CompressedStream *stream, uint32_t count)
 {
+    if (stream->headerDue) {
+        stream->headerDue = 0;
+        stream->framing->putHeader(stream);
+    }
     return stream->writeChannel(stream, stream->outputBuffer, count) == static_cast<int32_t>(count);
 }
 
@@ -160,14 +165,10 @@ int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t 
     if (stream->mode == 'w') {
         if (cs_drain(stream, Z_FINISH) != Z_OK)
             return cs_destroy(stream);
-        const uint32_t totalIn = cs_uncompressed_size(stream);
-        *uncompressedSize = totalIn;
-        *compressedSize = static_cast<uint32_t>(stream->zstream.total_out);
+        *uncompressedSize = cs_uncompressed_size(stream);
+        *compressedSize = cs_compressed_size(stream);
         *crc = stream->crc;
-        if (!stream->noFraming) {
-            cs_put_u32le(stream, stream->crc);
-            cs_put_u32le(stream, totalIn);
-        }
+        stream->framing->putTrailer(stream);
         if (stream->sinkDamaged) // a trailer the sink did not take
             stream->status = Z_ERRNO;
     }
