@@ -62,6 +62,9 @@ public:
     plughost::ScriptedReader *channel() const;
     plughost::Object zstream_reader(plughost::Host &host, const plughost::Object &buffer = plughost::Object()) const;
     plughost::Object zstream(plughost::Host &host) const;
+    // The same through the constructors that take a format.
+    plughost::Object zstream_reader(plughost::Host &host, int32_t format) const;
+    plughost::Object zstream(plughost::Host &host, int32_t format) const;
 
 private:
     TempPath path_{".gz"};
@@ -77,6 +80,8 @@ enum class Sink { File, WriterObject, FramedBinaryStream, BareBinaryStream, ZStr
 class WritingObject {
 public:
     WritingObject(plughost::Host &host, Sink sink);
+    // Through the constructor that takes a format; both BinaryStream sinks take it.
+    WritingObject(plughost::Host &host, Sink sink, int32_t format);
     WritingObject(const WritingObject &) = delete;
     WritingObject &operator=(const WritingObject &) = delete;
 

@@ -9,6 +9,7 @@ constexpr int kMethodDeflate = 8;
 constexpr int kLargestWindow = 7;    // CINFO: a window of 2^(7 + 8) bytes
 constexpr int kPresetDictionary = 0x20; // FDICT
 constexpr int kHeaderCheck = 31;     // CMF * 256 + FLG is a multiple of it
+constexpr uint32_t kHeaderSize = 2;
 
 // The level bits deflate's own header would carry for the level and strategy in effect.
 int cs_level_bits(const CompressedStream *stream)
@@ -49,13 +50,18 @@ void cs_fold_adler(CompressedStream *stream, const unsigned char *bytes, uInt co
 }
 
 // A header that names another method, a window above 32 KiB or a preset
-// dictionary, fails the check bits, or is cut short, is bad data.
+// dictionary, fails the check bits, or is cut short, is bad data. Taken from the
+// look-ahead, which detection may have filled up to the input's end.
 void cs_read_zlib_header(CompressedStream *stream)
 {
-    const int32_t cmf = cs_next_byte(stream);
-    const int32_t flg = cs_next_byte(stream);
-    if (flg == -1 || !cs_zlib_header_valid(cmf, flg) || (flg & kPresetDictionary) != 0)
+    z_stream &z = stream->zstream;
+    if (cs_look_ahead(stream, kHeaderSize) < kHeaderSize || !cs_zlib_header_valid(z.next_in[0], z.next_in[1])
+        || (z.next_in[1] & kPresetDictionary) != 0) {
         cs_framing_cut(stream); // -> failed
+        return;
+    }
+    z.next_in += kHeaderSize;
+    z.avail_in -= kHeaderSize;
 }
 
 // Four input bytes as a big-endian number; input that ends inside it is cut framing.
