@@ -182,6 +182,9 @@ const Cell kCells[] = {
      }},
     {"`Name`, `Comment`, `ModificationTime`", kOpenWriting, "Name", expect_no_header},
     {"`Name`, `Comment`, `ModificationTime`", kNoStream, "Name", expect_no_header},
+    {"`Format`", kOpenReading, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), 0); }},
+    {"`Format`", kOpenWriting, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), 0); }},
+    {"`Format`", kNoStream, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), -1); }},
 };
 
 // The member cells of the page's table "Every member in every state", by the first
