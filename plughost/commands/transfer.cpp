@@ -32,15 +32,20 @@ std::string class_reason(int32_t lastError)
 
 unsigned char *block_bytes(const plughost::Object &block) { return block.as<plughost::MemoryBlock>()->bytes.data(); }
 
-// The writer for `sink`: a gzip stream over a writer channel, or bare deflate over a BinaryStream.
-plughost::Object open_writer(const plughost::Object &sink, const plughost::Object &block, bool raw)
+// The writer for `sink`: a gzip stream over a writer channel, a zlib stream over
+// one, or bare deflate over a BinaryStream.
+plughost::Object open_writer(const plughost::Object &sink, const plughost::Object &block, Format format)
 {
     plughost::Host &host = plughost::host();
-    if (!raw)
+    if (format == Format::Gzip)
         return host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", sink,
                            block);
-    plughost::Object writer = host.create(
-        "ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink, false);
+    plughost::Object writer =
+        format == Format::Zlib
+            ? host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,format as Integer)", sink,
+                          static_cast<int32_t>(format))
+            : host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink,
+                          false);
     writer.set("Buffer", block);
     return writer;
 }
@@ -53,9 +58,20 @@ void report_write_failure(const OutputChannel &channel, int32_t lastError, const
 
 } // namespace
 
-bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, bool raw,
-              int level, Transfer &transfer)
+uint64_t framing_of(Format format)
 {
+    switch (format) {
+    case Format::Gzip: return 18;
+    case Format::Zlib: return 6;
+    case Format::Deflate: return 0;
+    }
+    return 0;
+}
+
+bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName,
+              Format format, int level, Transfer &transfer)
+{
+    transfer.framing = framing_of(format);
     plughost::Host &host = plughost::host();
     plughost::Object block = host.memory_block(kBlockSize);
     unsigned char *bytes = block_bytes(block);
@@ -67,7 +83,7 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
     }
     plughost::Object sink = host.make<OutputChannel>(out);
     OutputChannel &channel = *sink.as<OutputChannel>();
-    plughost::Object writer = open_writer(sink, block, raw);
+    plughost::Object writer = open_writer(sink, block, format);
     int32_t opened = writer.call<int32_t>(kLastError);
     if (opened == 0) {
         writer.set("Level", static_cast<int32_t>(level));
@@ -106,18 +122,27 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
 }
 
 struct Decompression::Reader {
+    FILE *in;
     plughost::Object block;
     plughost::Object source;
     plughost::Object reader;
 };
 
-Decompression::Decompression(FILE *in, std::string taken) : reader_(new Reader)
+Decompression::Decompression(FILE *in, std::string taken, Format format) : reader_(new Reader), format_(format)
 {
     plughost::Host &host = plughost::host();
+    reader_->in = in;
     reader_->block = host.memory_block(kBlockSize);
     reader_->source = host.make<InputChannel>(in, std::move(taken));
-    reader_->reader = host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)",
-                                  reader_->source, reader_->block);
+    if (format == Format::Gzip) {
+        reader_->reader = host.create("ZStreamReader",
+                                      "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)",
+                                      reader_->source, reader_->block);
+        return;
+    }
+    reader_->reader = host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,format as Integer)",
+                                  reader_->source, static_cast<int32_t>(format));
+    reader_->reader.set("Buffer", reader_->block);
 }
 
 Decompression::~Decompression() = default;
@@ -134,6 +159,7 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
 {
     const plughost::Object &reader = reader_->reader;
     const InputChannel &channel = *reader_->source.as<InputChannel>();
+    transfer.framing = framing_of(format_);
     Progress progress(inName, inputSize, 256ull << 20);
     const unsigned char *bytes = block_bytes(reader_->block);
     for (;;) {
@@ -154,6 +180,10 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
         progress.advance(transfer.out, 0);
     }
     transfer.in = channel.delivered;
+    // A zlib stream ends with its trailer: what follows is not read as data.
+    const auto used = static_cast<uint32_t>(reader.get<int32_t>("CompressedSize"));
+    transfer.trailingIgnored =
+        format_ == Format::Zlib && (static_cast<uint32_t>(channel.delivered) != used || fgetc(reader_->in) != EOF);
     return true;
 }
 

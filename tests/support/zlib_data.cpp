@@ -125,6 +125,12 @@ uint32_t adler_of(const std::string &data)
         adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
 }
 
+bool zlib_inflate(const std::string &input, std::string *data)
+{
+    data->clear();
+    return inflate_one(input, 0, kZlibWrapper, data) == static_cast<int64_t>(input.size());
+}
+
 bool raw_inflate(const std::string &input, std::string *data)
 {
     data->clear();

@@ -37,6 +37,9 @@ std::string zlib_stream(const std::string &data, int level = 6, int strategy = 0
 // The Adler-32 of `data`, as a zlib trailer holds it (big-endian there).
 uint32_t adler_of(const std::string &data);
 
+// Inflates one zlib stream into *data; false unless the input is exactly that.
+bool zlib_inflate(const std::string &input, std::string *data);
+
 // Inflates bare deflate data into *data; false unless the input is exactly one
 // complete deflate stream. On false *data holds what inflated before the stop.
 bool raw_inflate(const std::string &input, std::string *data);
