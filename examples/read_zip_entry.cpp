@@ -1,8 +1,7 @@
 // Read a zip entry: the program parses the entry's local header itself, reads the
 // deflate data after it as format 2, and checks CRC and CompressedSize against the
 // figures the archive's directory gives.
-#include <zlib.h>
-
+#include "deflated.h"
 #include "example.h"
 
 using namespace plughost;
@@ -36,16 +35,7 @@ void put_u32(std::string &b, uint32_t v)
 // data, then the archive's next record.
 std::string zip_entry(const std::string &name, const std::string &data, uint32_t *crc, uint32_t *compressed)
 {
-    z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string deflated(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(deflated.data());
-    z.avail_out = static_cast<uInt>(deflated.size());
-    deflate(&z, Z_FINISH);
-    deflated.resize(z.total_out);
-    deflateEnd(&z);
+    const std::string deflated = example::deflated(data, -15);
     *crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
     *compressed = static_cast<uint32_t>(deflated.size());
 

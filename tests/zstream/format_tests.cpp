@@ -30,19 +30,7 @@ std::string bare_of(const std::string &zlib) { return zlib.substr(2, zlib.size()
 
 // ---- the writing objects -------------------------------------------------------------
 
-struct SinkCase {
-    const char *name;
-    Sink sink;
-};
-
-const SinkCase kSinks[] = {
-    {"File", Sink::File},
-    {"WriterObject", Sink::WriterObject},
-    {"BinaryStream", Sink::FramedBinaryStream},
-    {"ZStreamOverFile", Sink::ZStreamOverFile},
-    {"ZStreamOverWriter", Sink::ZStreamOverWriter},
-};
-
+// Both BinaryStream sinks are the one constructor with a format here.
 class FormatWriting : public ZStreamTest, public ::testing::WithParamInterface<std::tuple<int32_t, SinkCase>> {};
 
 // Each level set before the first Write, then writes, a Flush, a level change and
@@ -86,7 +74,7 @@ std::string format_case_name(const ::testing::TestParamInfo<std::tuple<int32_t, 
 }
 
 INSTANTIATE_TEST_SUITE_P(Sinks, FormatWriting,
-                         ::testing::Combine(::testing::Values(kZlib, kDeflate), ::testing::ValuesIn(kSinks)),
+                         ::testing::Combine(::testing::Values(kZlib, kDeflate), ::testing::ValuesIn(kEverySink)),
                          format_case_name);
 
 using ZStreamFormats = ZStreamTest;
@@ -159,19 +147,7 @@ struct Opened {
 
 // Reads until a Read delivers nothing, in as many rounds as 1-byte answers of a
 // reader object take for the inputs here.
-std::string read_through(const Object &o, int32_t piece = 5000)
-{
-    constexpr int kRounds = 200000;
-    std::string out;
-    for (int round = 0; round < kRounds; ++round) {
-        String s = o.call<String>(kRead, piece);
-        if (s.is_nil() || s.view().empty())
-            return out;
-        out += s.view();
-    }
-    ADD_FAILURE() << "Read still delivers after " << kRounds << " reads";
-    return out;
-}
+std::string read_through(const Object &o, int32_t piece = 5000) { return read_all(o, piece, 200000); }
 
 class FormatReading : public ZStreamTest, public ::testing::WithParamInterface<SourceCase> {};
 

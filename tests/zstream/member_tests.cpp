@@ -39,20 +39,6 @@ bool inflate_flushed(const std::string &input, std::string *data)
 
 // ---- writing objects and their sinks ----------------------------------------------
 
-struct SinkCase {
-    const char *name;
-    Sink sink;
-};
-
-const SinkCase kSinks[] = {
-    {"File", Sink::File},
-    {"WriterObject", Sink::WriterObject},
-    {"FramedBinaryStream", Sink::FramedBinaryStream},
-    {"BareBinaryStream", Sink::BareBinaryStream},
-    {"ZStreamOverFile", Sink::ZStreamOverFile},
-    {"ZStreamOverWriter", Sink::ZStreamOverWriter},
-};
-
 std::string sink_name(const SinkCase &c) { return c.name; }
 
 // ---- Level -------------------------------------------------------------------------
@@ -93,7 +79,7 @@ TEST_P(LevelTest, SetFirstGivesZlibsDeflateOfTheLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelTest,
-                         ::testing::Combine(::testing::Values(0, 1, 6, 9), ::testing::ValuesIn(kSinks)),
+                         ::testing::Combine(::testing::Values(0, 1, 6, 9), ::testing::ValuesIn(kEverySink)),
                          [](const auto &info) {
                              return "Level" + std::to_string(std::get<0>(info.param)) + "_" +
                                     sink_name(std::get<1>(info.param));
@@ -272,7 +258,7 @@ TEST_P(FlushTest, TheSinkHoldsEverythingWrittenRightAfterIt)
     EXPECT_EQ(back, first + second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sinks, FlushTest, ::testing::ValuesIn(kSinks),
+INSTANTIATE_TEST_SUITE_P(Sinks, FlushTest, ::testing::ValuesIn(kEverySink),
                          [](const auto &info) { return sink_name(info.param); });
 
 // A file that cannot take the data fails at Flush already, not only at Close.

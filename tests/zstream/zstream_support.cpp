@@ -21,16 +21,16 @@ void ZStreamTest::SetUp()
     load_plugin_once("KpZStream");
 }
 
-std::string read_all(const Object &stream, int32_t piece)
+std::string read_all(const Object &stream, int32_t piece, int rounds)
 {
     std::string out;
-    for (int round = 0; round < kMaxRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         String s = stream.call<String>(kRead, piece);
         if (s.is_nil() || s.view().empty())
             return out;
         out += s.view();
     }
-    ADD_FAILURE() << "Read still delivers after " << kMaxRounds << " reads";
+    ADD_FAILURE() << "Read still delivers after " << rounds << " reads";
     return out;
 }
 
@@ -84,6 +84,15 @@ Object StreamInput::zstream(Host &host) const
     return channel_.is_nil() ? host.create("ZStream", kOverFile, item_, false)
                              : host.create("ZStream", kOverChannels, false, kNilObject, channel_);
 }
+
+const std::vector<SinkCase> kEverySink = {
+    {"File", Sink::File},
+    {"WriterObject", Sink::WriterObject},
+    {"FramedBinaryStream", Sink::FramedBinaryStream},
+    {"BareBinaryStream", Sink::BareBinaryStream},
+    {"ZStreamOverFile", Sink::ZStreamOverFile},
+    {"ZStreamOverWriter", Sink::ZStreamOverWriter},
+};
 
 Object StreamInput::zstream_reader(Host &host, int32_t format) const
 {

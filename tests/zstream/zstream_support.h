@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "files.h"
@@ -16,8 +17,8 @@
 constexpr int kMaxRounds = 2000;
 
 // Reads a ZStream or ZStreamReader dry by Read in pieces of `piece` bytes: until a
-// Read answers nil or nothing; the test fails if that takes kMaxRounds reads.
-std::string read_all(const plughost::Object &stream, int32_t piece);
+// Read answers nil or nothing; the test fails if that takes `rounds` reads.
+std::string read_all(const plughost::Object &stream, int32_t piece, int rounds = kMaxRounds);
 
 // Reads on in pieces while EOF answers false, kMaxRounds reads at the most.
 std::string read_to_eof(const plughost::Object &stream, int32_t piece = 4096);
@@ -75,6 +76,13 @@ private:
 // ---- The writing objects and their sinks ------------------------------------------
 
 enum class Sink { File, WriterObject, FramedBinaryStream, BareBinaryStream, ZStreamOverFile, ZStreamOverWriter };
+
+// Every sink by name, for the tables of cases.
+struct SinkCase {
+    const char *name;
+    Sink sink;
+};
+extern const std::vector<SinkCase> kEverySink;
 
 // A stream object writing to one kind of sink, and what that sink holds.
 class WritingObject {
