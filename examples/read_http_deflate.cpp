@@ -22,8 +22,8 @@ std::string read_body(const std::string &body, int32_t *format)
     *format = reader.get<int32_t>("Format");
     if (reader.get<bool>("PassThrough")) {
         source = host().make<StringReader>(body);
-        reader = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,format as Integer)",
-                               source, 2);
+        reader = host().create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,format as Integer)", source,
+                               2);
     }
     while (!reader.call<bool>("EOF() as Boolean")) {
         String piece = reader.call<String>("Read(count as Integer) as String", 4096);

@@ -36,7 +36,8 @@ void put_u32(std::string &b, uint32_t v)
 std::string zip_entry(const std::string &name, const std::string &data, uint32_t *crc, uint32_t *compressed)
 {
     const std::string deflated = example::deflated(data, -15);
-    *crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
+    *crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
     *compressed = static_cast<uint32_t>(deflated.size());
 
     std::string entry = "PK\x03\x04";

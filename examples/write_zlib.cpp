@@ -17,8 +17,7 @@ void write_zlib()
 
     // [manual:write_zlib]
     Object sink = host().make<BinaryStream>();
-    Object writer = host().create("ZStreamWriter", "Constructor(writer as BinaryStream,format as Integer)",
-                                  sink, 1);
+    Object writer = host().create("ZStreamWriter", "Constructor(writer as BinaryStream,format as Integer)", sink, 1);
     writer.set("Level", 9);
     writer.call("Write(data as String)", host().string(text));
     writer.call("Close");

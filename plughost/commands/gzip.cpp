@@ -46,7 +46,8 @@ const char kHelpEnd[] =
     "input. When decompressing, zlib data is read as pigz -d reads it, bytes after a\n"
     "zlib stream are ignored with a warning, bytes after the last gzip member (zero\n"
     "padding included) are written out as data, and the trailer's length and a\n"
-    "header CRC are not checked (the data's CRC is); -z is for compressing only; -l reads each file through and counts an 18-byte\n"
+    "header CRC are not checked (the data's CRC is); -z is for compressing only; -l reads each file through and counts "
+    "an 18-byte\n"
     "header and trailer in its ratio; -l -v adds no columns; -v's ratio is of the\n"
     "command's own output, a few bytes larger than gzip's. --rsyncable is refused\n"
     "(zlib has no such mode). A name whose output name would be too long fails with\n"
@@ -509,8 +510,8 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
         Format format;
         if (!check_magic(run, input, outName.empty(), taken, format))
             return;
-        const bool nameStored =
-            format == Format::Gzip && taken.size() >= 4 && (static_cast<unsigned char>(taken[3]) & kNameFlag);
+        const bool nameStored = format == Format::Gzip && taken.size() >= 4 &&
+                                (static_cast<unsigned char>(taken[3]) & kNameFlag);
         decompression.emplace(input.stream(), std::move(taken), format);
         if (run.s.restoreName)
             use_stored_header(run, input, decompression->header(), nameStored, outName, listName, like);

@@ -40,12 +40,13 @@ plughost::Object open_writer(const plughost::Object &sink, const plughost::Objec
     if (format == Format::Gzip)
         return host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", sink,
                            block);
-    plughost::Object writer =
-        format == Format::Zlib
-            ? host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,format as Integer)", sink,
-                          static_cast<int32_t>(format))
-            : host.create("ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink,
-                          false);
+    plughost::Object writer = format == Format::Zlib
+                                  ? host.create("ZStreamWriter",
+                                                "Constructor(writer as IBinaryStreamWriter,format as Integer)", sink,
+                                                static_cast<int32_t>(format))
+                                  : host.create("ZStreamWriter",
+                                                "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink,
+                                                false);
     writer.set("Buffer", block);
     return writer;
 }
@@ -182,8 +183,8 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
     transfer.in = channel.delivered;
     // A zlib stream ends with its trailer: what follows is not read as data.
     const auto used = static_cast<uint32_t>(reader.get<int32_t>("CompressedSize"));
-    transfer.trailingIgnored =
-        format_ == Format::Zlib && (static_cast<uint32_t>(channel.delivered) != used || fgetc(reader_->in) != EOF);
+    transfer.trailingIgnored = format_ == Format::Zlib &&
+                               (static_cast<uint32_t>(channel.delivered) != used || fgetc(reader_->in) != EOF);
     return true;
 }
 

@@ -28,9 +28,9 @@ struct Case {
     const char *name;
     std::vector<std::string> args; // plughost's, after the verb; pigz gets -k and the same
     std::function<void(const Folder &)> setup;
-    int status;                    // plughost's
+    int status;                         // plughost's
     std::vector<std::string> made = {}; // names plughost must leave
-    const char *differs = nullptr; // why pigz does otherwise
+    const char *differs = nullptr;      // why pigz does otherwise
 };
 
 const Case kCases[] = {
@@ -41,7 +41,10 @@ const Case kCases[] = {
      .status = 0,
      .made = {"x.zz"}},
     {.name = "compress to zlib on standard output", .args = {"-zc", "x"}, .setup = text, .status = 0},
-    {.name = "a suffix after -z wins", .args = {"-z", "-S", ".zlib", "x"}, .setup = text, .status = 0,
+    {.name = "a suffix after -z wins",
+     .args = {"-z", "-S", ".zlib", "x"},
+     .setup = text,
+     .status = 0,
      .made = {"x.zlib"}},
     {.name = "an input that already has .zz",
      .args = {"-z", "x.zz"},
@@ -49,10 +52,13 @@ const Case kCases[] = {
      .status = 0,
      .made = {"x.zz"},
      .differs = "pigz skips it with status 1; plughost keeps gzip's status for it, 0"},
-    {.name = "an existing output", .args = {"-z", "x"}, .setup = [](const Folder &f) {
-         text(f);
-         f.write("x.zz", "old");
-     },
+    {.name = "an existing output",
+     .args = {"-z", "x"},
+     .setup =
+         [](const Folder &f) {
+             text(f);
+             f.write("x.zz", "old");
+         },
      .status = 2,
      .made = {"x.zz"},
      .differs = "pigz skips it with status 1; plughost keeps gzip's warning status, 2"},

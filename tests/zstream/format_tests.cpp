@@ -122,14 +122,17 @@ TEST_F(ZStreamFormats, BareBinaryStreamAnswersFormatTwo)
 struct SourceCase {
     const char *name;
     Over over;
-    bool zstream;           // ZStream rather than ZStreamReader
-    int32_t answer;         // the reader object's answers, 0 for as much as asked
+    bool zstream;   // ZStream rather than ZStreamReader
+    int32_t answer; // the reader object's answers, 0 for as much as asked
 };
 
 const SourceCase kSources[] = {
-    {"ReaderFile", Over::File, false, 0},         {"ReaderChannel", Over::Channel, false, 0},
-    {"ReaderChannelByBytes", Over::Channel, false, 1}, {"ReaderChannelBy16K", Over::Channel, false, 16384},
-    {"ZStreamFile", Over::File, true, 0},         {"ZStreamChannel", Over::Channel, true, 0},
+    {"ReaderFile", Over::File, false, 0},
+    {"ReaderChannel", Over::Channel, false, 0},
+    {"ReaderChannelByBytes", Over::Channel, false, 1},
+    {"ReaderChannelBy16K", Over::Channel, false, 16384},
+    {"ZStreamFile", Over::File, true, 0},
+    {"ZStreamChannel", Over::Channel, true, 0},
 };
 
 // The input and the reading object opened over it in a format.
@@ -162,10 +165,11 @@ TEST_P(FormatReading, ReadsWhatZlibMakes)
         streams.emplace_back(kData, zlib_stream(kData, level));
     for (int strategy : {Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED})
         streams.emplace_back(kData.substr(0, 20000), zlib_stream(kData.substr(0, 20000), 6, strategy));
-    streams.emplace_back(kData, zlib_deflate(6, {{kNoChange, kData.substr(0, 100), true},
-                                                 {9, kData.substr(100, 40000), true},
-                                                 {1, kData.substr(40100)}},
-                                             kZlibWrapper));
+    streams.emplace_back(
+        kData,
+        zlib_deflate(
+            6, {{kNoChange, kData.substr(0, 100), true}, {9, kData.substr(100, 40000), true}, {1, kData.substr(40100)}},
+            kZlibWrapper));
     streams.emplace_back("", zlib_stream(""));
     const std::string next = "PK\x03\x04 the next record";
     for (size_t i = 0; i < streams.size(); ++i) {
@@ -255,7 +259,8 @@ TEST_F(ZStreamFormats, ZlibHeaderAndTrailerFaults)
     checkBits[1] = static_cast<char>(0x9d);
     dictionary[1] = static_cast<char>(0xbb); // FDICT with valid check bits
     const std::string dictionaryId = dictionary.substr(0, 2) + std::string("\x01\x02\x03\x04", 4) + good.substr(2);
-    for (const std::string &bad : {method, window, checkBits, dictionary, dictionaryId, std::string(), good.substr(0, 1)}) {
+    for (const std::string &bad :
+         {method, window, checkBits, dictionary, dictionaryId, std::string(), good.substr(0, 1)}) {
         for (Over over : {Over::File, Over::Channel}) {
             StreamInput in(host, over, bad);
             Object r = in.zstream_reader(host, kZlib);
@@ -524,7 +529,8 @@ TEST_F(ZStreamFormats, ReadsWhatPythonMakes)
         "data = open(sys.argv[1], 'rb').read()\n"
         "for wbits, out in ((15, sys.argv[2]), (-15, sys.argv[3])):\n"
         "    c = zlib.compressobj(9, zlib.DEFLATED, wbits)\n"
-        "    open(out, 'wb').write(c.compress(data[:1000]) + c.flush(zlib.Z_SYNC_FLUSH) + c.compress(data[1000:]) + c.flush())\n";
+        "    open(out, 'wb').write(c.compress(data[:1000]) + c.flush(zlib.Z_SYNC_FLUSH) + c.compress(data[1000:]) + "
+        "c.flush())\n";
     TempPath program(".py");
     write_file(program.str(), script);
     ASSERT_EQ(std::system(("python3 '" + program.str() + "' '" + plain.str() + "' '" + zlibFile.str() + "' '" +

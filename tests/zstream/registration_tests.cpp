@@ -34,7 +34,8 @@ const std::vector<ExpectedProperty> kHeaderProperties = {{"PassThrough", "Boolea
                                                          {"ModificationTime", "Integer", false}};
 const ExpectedProperty kLevel = {"Level", "Integer", true};
 const ExpectedProperty kFormat = {"Format", "Integer", false};
-const std::vector<ExpectedProperty> kReadFigures = {kFormat, {"CRC", "Integer", false}, {"CompressedSize", "Integer", false}};
+const std::vector<ExpectedProperty> kReadFigures = {
+    kFormat, {"CRC", "Integer", false}, {"CompressedSize", "Integer", false}};
 
 const std::vector<ExpectedClass> kClasses = {
     {"ZStream",
@@ -56,7 +57,8 @@ const std::vector<ExpectedClass> kClasses = {
       "Seek(offset as Integer,relative as Boolean)", "LastError() as Integer", "EOF() as Boolean",
       "ReadBlock() as Integer", "Bind(writer as IBlockWriter)", "ProcessBoundBlock()"},
      {{"Position", "Integer", false}, {"Buffer", "MemoryBlock", true}},
-     {"Constructor(src as FolderItem,format as Integer)", "Constructor(reader as IBinaryStreamReader,format as Integer)"},
+     {"Constructor(src as FolderItem,format as Integer)",
+      "Constructor(reader as IBinaryStreamReader,format as Integer)"},
      {kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kReadFigures[0],
       kReadFigures[1], kReadFigures[2]}},
     {"ZStreamWriter",

@@ -51,8 +51,8 @@ bool cs_trial_inflate_succeeds(CompressedStream *stream)
 const CsFraming *cs_detect_framing(CompressedStream *stream)
 {
     const z_stream &z = stream->zstream;
-    if (cs_look_ahead(stream, kZlibHeaderSize) >= kZlibHeaderSize && cs_zlib_header_detected(z.next_in[0], z.next_in[1])
-        && cs_trial_inflate_succeeds(stream))
+    if (cs_look_ahead(stream, kZlibHeaderSize) >= kZlibHeaderSize &&
+        cs_zlib_header_detected(z.next_in[0], z.next_in[1]) && cs_trial_inflate_succeeds(stream))
         return &kZlibFraming;
     return &kGzipFraming;
 }

@@ -128,7 +128,8 @@ CompressedStream *cs_open(const char *path, const char *mode, HostObject writer,
     cs_restart_checks(stream);
 
     OpenMode open;
-    if (!cs_scan_mode(mode, &open) || open.mode == 0 || !cs_format_allowed(static_cast<int32_t>(format), open.mode == 'w')) {
+    if (!cs_scan_mode(mode, &open) || open.mode == 0 ||
+        !cs_format_allowed(static_cast<int32_t>(format), open.mode == 'w')) {
         cs_destroy(stream);
         return nullptr;
     }

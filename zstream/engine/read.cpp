@@ -14,9 +14,9 @@
 //   out of memory  Z_MEM_ERROR             asks inflate again as inflating
 //   failed         Z_DATA_ERROR, Z_ERRNO   answers -1         refused
 //
-// Open and each end of a member reach inflating, passing, ended or failed through
-// the format's framing (the header check, the trailer check); only cs_rewind leaves ended and failed. Each transition is
-// marked "->" where it happens.
+// Open and each end of a stream reach inflating, passing, ended or failed through
+// the format's framing (its header and trailer checks); only cs_rewind leaves
+// ended and failed. Each transition is marked "->" where it happens.
 #include <cstdlib>
 #include <cstring>
 

@@ -6,9 +6,9 @@
 namespace {
 
 constexpr int kMethodDeflate = 8;
-constexpr int kLargestWindow = 7;    // CINFO: a window of 2^(7 + 8) bytes
+constexpr int kLargestWindow = 7;       // CINFO: a window of 2^(7 + 8) bytes
 constexpr int kPresetDictionary = 0x20; // FDICT
-constexpr int kHeaderCheck = 31;     // CMF * 256 + FLG is a multiple of it
+constexpr int kHeaderCheck = 31;        // CMF * 256 + FLG is a multiple of it
 constexpr uint32_t kHeaderSize = 2;
 
 // The level bits deflate's own header would carry for the level and strategy in effect.
@@ -55,8 +55,8 @@ void cs_fold_adler(CompressedStream *stream, const unsigned char *bytes, uInt co
 void cs_read_zlib_header(CompressedStream *stream)
 {
     z_stream &z = stream->zstream;
-    if (cs_look_ahead(stream, kHeaderSize) < kHeaderSize || !cs_zlib_header_valid(z.next_in[0], z.next_in[1])
-        || (z.next_in[1] & kPresetDictionary) != 0) {
+    if (cs_look_ahead(stream, kHeaderSize) < kHeaderSize || !cs_zlib_header_valid(z.next_in[0], z.next_in[1]) ||
+        (z.next_in[1] & kPresetDictionary) != 0) {
         cs_framing_cut(stream); // -> failed
         return;
     }
