@@ -22,11 +22,12 @@ rows = []
 class Figure:
     """The median of a side's times and their robust spread: the median absolute
     deviation, scaled to match a standard deviation, over the median."""
-    def __init__(self, times, comparisons=None):
+    def __init__(self, times, comparisons=None, ratio=None):
         self.time = statistics.median(times)
         mad = statistics.median(abs(t - self.time) for t in times)
         self.cv = 1.4826 * mad / self.time
         self.comparisons = comparisons
+        self.ratio = ratio
 
 
 def google_benchmark(program):
@@ -38,7 +39,8 @@ def google_benchmark(program):
             name = re.sub(r"/min_time:[0-9.]+", "", b["run_name"])
             runs.setdefault(name, []).append(b)
     return {name: Figure([b["real_time"] for b in bs],
-                         statistics.median(b["comparisons"] for b in bs) if "comparisons" in bs[0] else None)
+                         statistics.median(b["comparisons"] for b in bs) if "comparisons" in bs[0] else None,
+                         statistics.median(b["ratio"] for b in bs) if "ratio" in bs[0] else None)
             for name, bs in runs.items()}
 
 
@@ -84,6 +86,15 @@ for arg, corpus in corpora.items():
           streams[f"BM_Decompress_ReadBlock/{arg}/0"], zlib_out, True, 0.90, "high")
     ratio(f"decompress, ReadBlock 64 KiB ({corpus}): speed vs zlib",
           streams[f"BM_Decompress_ReadBlock/{arg}/65536"], zlib_out, True)
+
+for arg, corpus in corpora.items():
+    level6 = streams[f"BM_Compress_Level/{arg}/6"]
+    for level in range(1, 10):
+        if level == 6:
+            continue
+        ours = streams[f"BM_Compress_Level/{arg}/{level}"]
+        ratio(f"compress at level {level} ({corpus}): time vs level 6", ours, level6, False)
+        row(f"compress at level {level} ({corpus}): size vs level 6", ours.ratio / level6.ratio)
 
 for corpus in corpora.values():
     gz = hyperfine(f"gzip-{corpus}")

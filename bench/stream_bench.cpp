@@ -4,6 +4,7 @@
 // string), so the gap between a pair is the plug-in's own cost and the host's
 // string traffic. Argument 0 is the text corpus, 1 the binary one.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,20 +154,35 @@ void BM_Compress_ZlibDirect(benchmark::State &state)
     finish(state, state.range(0), bytes);
 }
 
+// Compresses the corpus through "Write" with 64 KiB strings, at `level` when one is
+// given (set right after the constructor); answers the bytes the sink received.
+uint64_t compress_by_write(int64_t which, std::optional<int32_t> level)
+{
+    plughost::Object sink = plughost::host().make<bench::CountingWriter>();
+    plughost::Object writer = plughost::host().create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)", sink);
+    if (level)
+        writer.set("Level", *level);
+    auto write = plughost::routine<void, HostString>(writer, "Write(data as String)");
+    for (const plughost::String &s : pieces(which))
+        write(writer.get(), s.get());
+    writer.call("Close");
+    return sink.as<bench::CountingWriter>()->bytes;
+}
+
 void BM_Compress_Write(benchmark::State &state)
 {
-    const auto &strings = pieces(state.range(0));
     uint64_t bytes = 0;
-    for (auto _ : state) {
-        plughost::Object sink = plughost::host().make<bench::CountingWriter>();
-        plughost::Object writer = plughost::host().create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter)",
-                                                          sink);
-        auto write = plughost::routine<void, HostString>(writer, "Write(data as String)");
-        for (const plughost::String &s : strings)
-            write(writer.get(), s.get());
-        writer.call("Close");
-        bytes = sink.as<bench::CountingWriter>()->bytes;
-    }
+    for (auto _ : state)
+        bytes = compress_by_write(state.range(0), std::nullopt);
+    finish(state, state.range(0), bytes);
+}
+
+// range(1): the level, 1 to 9, which the table sets against level 6's time and size.
+void BM_Compress_Level(benchmark::State &state)
+{
+    uint64_t bytes = 0;
+    for (auto _ : state)
+        bytes = compress_by_write(state.range(0), static_cast<int32_t>(state.range(1)));
     finish(state, state.range(0), bytes);
 }
 
@@ -254,6 +270,7 @@ void BM_Decompress_ReadBlock(benchmark::State &state)
 BENCHMARK(BM_Compress_ZlibDirect)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress_Write)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compress_WriteBlock)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compress_Level)->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(1, 9, 1)})->Unit(benchmark::kMillisecond);
 // Decompression takes a fifth of a second: a few passes per repetition even out
 // the short stalls of a shared machine.
 BENCHMARK(BM_Decompress_ZlibDirect)->DenseRange(0, 1)->MinTime(1.0)->Unit(benchmark::kMillisecond);

@@ -72,6 +72,9 @@ static void check_what_you_read()
     std::ofstream("check_what_you_read.txt.gz", std::ios::binary | std::ios::trunc)
         << gzip_with_name(text, "notes.txt", kStoredTime);
     std::ofstream("check_what_you_read.txt", std::ios::binary | std::ios::trunc) << text;
+    example::put_test_input("check_what_you_read.txt.gz");
+    if (example::loop_tested(read_checked("check_what_you_read.txt.gz").data))
+        return;
 
     const WhatWasRead gz = read_checked("check_what_you_read.txt.gz");
     check(gz.opened == 0, "the .gz opened");
@@ -94,4 +97,4 @@ static void check_what_you_read()
     check(cut.data.empty() && cut.error == -3, "the loop reads nothing and its check reports the cut header");
 }
 
-int main() { return example::run(check_what_you_read); }
+int main(int argc, char **argv) { return example::run(check_what_you_read, argc, argv); }

@@ -82,9 +82,51 @@ private:
     size_t at = 0;
 };
 
-// Runs the example, then checks the host's books: every handle released by then.
-inline int run(void (*body)())
+// The loop test (examples/CMakeLists.txt) runs each example's read loop over inputs of
+// its own, a cut file and one with a bad CRC: given INPUT and EXPECTED, an example reads
+// INPUT's bytes in place of its own input and checks that its loop kept exactly the bytes
+// of EXPECTED, everything the reader delivered up to the failure, in place of its own
+// checks of what it read.
+struct LoopTest {
+    std::string input; // empty when the example runs on its own
+    std::string expected;
+};
+inline LoopTest loop_test;
+
+// The bytes to read: `own`, or the loop test's input.
+inline std::string input_bytes(const std::string &own)
 {
+    return loop_test.input.empty() ? own : file_bytes(loop_test.input);
+}
+
+// Puts the loop test's input at `path`, the file the example reads next.
+inline void put_test_input(const std::string &path)
+{
+    if (!loop_test.input.empty())
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << file_bytes(loop_test.input);
+}
+
+// Under the loop test, checks what the loop kept and answers true, so that the example
+// skips its own checks of what it read.
+inline bool loop_tested(const std::string &kept)
+{
+    if (loop_test.input.empty())
+        return false;
+    const std::string expected = file_bytes(loop_test.expected);
+    check(!expected.empty() && kept == expected, "the loop kept every byte delivered before the failure");
+    if (kept == expected)
+        std::printf("kept all %zu bytes delivered\n", kept.size());
+    else
+        std::fprintf(stderr, "kept %zu of the %zu bytes delivered\n", kept.size(), expected.size());
+    return true;
+}
+
+// Runs the example, then checks the host's books: every handle released by then.
+// `example INPUT EXPECTED` runs it under the loop test.
+inline int run(void (*body)(), int argc = 1, char **argv = nullptr)
+{
+    if (argc == 3)
+        loop_test = {argv[1], argv[2]};
     body();
     if (!plughost::host().balanced()) {
         std::fprintf(stderr, "host references do not balance:\n%s\n", plughost::host().report().c_str());

@@ -25,6 +25,9 @@ static void flush_log()
     example::load("KpZStream");
     const std::string first = log_line(1) + log_line(2);
     const std::string later = log_line(3);
+    example::put_test_input("flush_log_test.gz");
+    if (example::loop_tested(what_a_reader_sees("flush_log_test.gz").first))
+        return;
 
     // [manual:flush_log]
     Object file = host().folder_item("flush_log.gz");
@@ -43,4 +46,4 @@ static void flush_log()
           "after Close the log reads whole");
 }
 
-int main() { return example::run(flush_log); }
+int main(int argc, char **argv) { return example::run(flush_log, argc, argv); }

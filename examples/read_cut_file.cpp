@@ -19,6 +19,7 @@ static void read_cut_file()
     example::make_gzip_file("read_cut_file.gz", text);
     const std::string whole = example::file_bytes("read_cut_file.gz");
     put_file("read_cut_file.gz", whole.substr(0, whole.size() / 2)); // a download that stopped half way
+    example::put_test_input("read_cut_file.gz");
     std::string got;
     int32_t error = 0;
     int32_t delivered = 0;
@@ -37,6 +38,8 @@ static void read_cut_file()
     reader.call("Close");
     // [/manual]
 
+    if (example::loop_tested(got))
+        return;
     check(error == -5, "the cut shows as -5");
     check(delivered == static_cast<int32_t>(got.size()), "Position counts the bytes delivered");
     check(!got.empty() && got.size() < text.size() && text.compare(0, got.size(), got) == 0,
@@ -53,4 +56,4 @@ static void read_cut_file()
           "a cut between members reads as complete");
 }
 
-int main() { return example::run(read_cut_file); }
+int main(int argc, char **argv) { return example::run(read_cut_file, argc, argv); }

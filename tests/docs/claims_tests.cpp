@@ -108,6 +108,44 @@ private:
     bool delivered = false;
 };
 
+// Text that deflate cannot shrink much, so that its output fills blocks quickly.
+std::string noise(size_t size)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = 12345;
+    for (char &c : bytes) {
+        x = x * 1103515245 + 12345;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+// A gzip writer over a sink that shows what reached it so far: a writer object of the
+// program's own or a BinaryStream (a file shows it only from Flush on: before, its bytes
+// may still wait in the C library's buffer).
+struct Sink {
+    std::string label;
+    Object writer;
+    std::function<std::string()> received;
+};
+Sink file_sink()
+{
+    const std::string path = scratch("claims_made.gz");
+    return {"a file", host().create("ZStreamWriter", kWriterToFile, host().folder_item(path)),
+            [path] { return read_file(path); }};
+}
+std::vector<Sink> object_sinks()
+{
+    std::vector<Sink> sinks;
+    Object channel = host().make<ScriptedWriter>();
+    sinks.push_back({"a writer object", host().create("ZStreamWriter", kWriterToChannel, channel),
+                     [channel] { return channel.as<ScriptedWriter>()->data; }});
+    Object stream = host().make<BinaryStream>();
+    sinks.push_back({"a BinaryStream", host().create("ZStreamWriter", kWriterToBinaryStream, stream, true),
+                     [stream] { return stream.as<BinaryStream>()->data; }});
+    return sinks;
+}
+
 struct Claim {
     const char *page;
     const char *claim;
@@ -133,7 +171,7 @@ const Claim kClaims[] = {
          EXPECT_EQ(r.call<int32_t>(kLastError), -1);
          EXPECT_EQ(r.get<int32_t>("Position"), 11);
      }},
-    {"errors.md, -5; tasks.md, a file that may be cut", "a backward seek over a cut file reads again from the start",
+    {"reference.md, Seek", "a backward seek over a cut file reads again from the start",
      [] {
          const std::string gz = gzip_of(some_text());
          write_file(scratch("claims_cut.gz"), gz.substr(0, gz.size() / 2));
@@ -218,7 +256,7 @@ const Claim kClaims[] = {
      [] { EXPECT_EQ(read_through(65536), -5); }},
     {"reference.md, a reader object of your own", "an answer longer than asked is a failure, -1",
      [] { EXPECT_EQ(read_through(0, true), -1); }},
-    {"limits.md, compression; reference.md, Write, Flush", "a small write to a full disk fails only at Flush or Close",
+    {"reference.md, Write, Flush", "a small write to a full disk fails only at Flush or Close",
      [] {
 #if defined(__linux__)
          Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
@@ -257,7 +295,7 @@ const Claim kClaims[] = {
          EXPECT_LE(flushed - unflushed, 100u * 16) << "a few bytes per Flush";
          EXPECT_EQ(compressed(true, 2), flushed) << "a Flush with nothing new adds nothing";
      }},
-    {"limits.md, compression; reference.md, Level", "a writer's header is the same at every level: no time, no name",
+    {"reference.md, what a writer writes, Level", "a writer's header is the same at every level: no time, no name",
      [] {
          for (int32_t level : {0, 1, 6, 9}) {
              SCOPED_TRACE(level);
@@ -278,6 +316,13 @@ const Claim kClaims[] = {
              EXPECT_EQ(r.get<int32_t>("ModificationTime") < 0, time == 0x80000000u);
          }
      }},
+    {"reference.md, Name", "a stored name comes as stored: gzip's UTF-8 and Python's ISO 8859-1 alike",
+     [] {
+         for (const std::string name : {"caf\xc3\xa9.txt", "caf\xe9.txt"}) {
+             Object r = reader_over(GzipMember{.data = some_text(), .flags = kFlagName, .name = name}.bytes());
+             EXPECT_EQ(r.get<String>("Name").view(), name);
+         }
+     }},
     {"limits.md, every number; reference.md, Name", "a stored name keeps its first 4,096 bytes; the data still reads",
      [] {
          const std::string name(5000, 'n');
@@ -286,7 +331,7 @@ const Claim kClaims[] = {
          EXPECT_EQ(r.call<String>(kRead, static_cast<int32_t>(some_text().size() + 1)).view(), some_text());
          EXPECT_EQ(r.call<int32_t>(kLastError), 0);
      }},
-    {"limits.md, what counts as gzip", "the header CRC is skipped, not checked",
+    {"reference.md, what a reader accepts", "the header CRC is skipped, not checked",
      [] {
          const GzipMember member{.data = some_text(), .flags = kFlagHeaderCrc | kFlagName, .name = "crc.txt"};
          std::string header = member.header();
@@ -385,7 +430,7 @@ const Claim kClaims[] = {
 #endif
          }
      }},
-    {"errors.md, after a read loop; tasks.md, read a .gz by lines",
+    {"errors.md, after a read loop; reference.md, EOF",
      "a file that cannot be opened leaves EOF false: the check inside the loop ends it",
      [] {
          for (const Object &r : readers_of_file(scratch("claims_no_such_file.gz"))) {
@@ -395,7 +440,7 @@ const Claim kClaims[] = {
              EXPECT_EQ(r.call<int32_t>(kLastError), 1);
          }
      }},
-    {"reference.md, Seek, EOF", "a Seek that succeeds clears EOF: passed-through input reads again",
+    {"reference.md, Seek", "a Seek that succeeds clears EOF: passed-through input reads again",
      [] {
          write_file(scratch("claims_plain.txt"), some_text());
          for (const Object &r : readers_of_file(scratch("claims_plain.txt"))) {
@@ -409,7 +454,7 @@ const Claim kClaims[] = {
              EXPECT_EQ(again.lastError, 0);
          }
      }},
-    {"reference.md, Seek; limits.md, seeking",
+    {"reference.md, Seek",
      "a refused Seek loses nothing: the next Read goes on where the last stopped",
      [] {
          for (const std::string &input : {some_text(), gzip_of(some_text())}) {
@@ -425,6 +470,86 @@ const Claim kClaims[] = {
              EXPECT_EQ(end.data, some_text().substr(20));
              EXPECT_EQ(end.lastError, 0);
          }
+     }},
+    {"reference.md, Read; errors.md, after a read loop",
+     "the Read that meets a cut or a bad CRC answers bytes together with the code",
+     [] {
+         const std::string gz = gzip_of(some_text());
+         std::string badCrc = gz;
+         badCrc[badCrc.size() - 8] ^= 1;
+         for (const auto &[bytes, code] : {std::pair{gz.substr(0, gz.size() / 2), -5}, std::pair{badCrc, -3}}) {
+             Object r = reader_over(bytes);
+             std::string kept;
+             String piece;
+             while (!r.call<bool>(kEOF) && r.call<int32_t>(kLastError) == 0)
+                 kept += (piece = r.call<String>(kRead, 4096)).view();
+             EXPECT_EQ(r.call<int32_t>(kLastError), code);
+             EXPECT_FALSE(piece.view().empty()) << "the failing Read delivered nothing";
+             EXPECT_TRUE(starts_with(some_text(), kept));
+         }
+     }},
+    {"reference.md, the writer constructors",
+     "a gzip writer's 10-byte header reaches a writer object or a BinaryStream at the constructor",
+     [] {
+         for (const Sink &sink : object_sinks()) {
+             SCOPED_TRACE(sink.label);
+             EXPECT_EQ(sink.received().size(), 10u);
+             sink.writer.call("Close");
+         }
+     }},
+    {"reference.md, the writer constructors", "bare deflate reaches the sink with the first deflate output, not before",
+     [] {
+         Object stream = host().make<BinaryStream>();
+         Object w = host().create("ZStreamWriter", kWriterToBinaryStream, stream, false);
+         w.call(kWrite, host().string("a little"));
+         EXPECT_TRUE(stream.as<BinaryStream>()->data.empty());
+         w.call("Flush");
+         EXPECT_FALSE(stream.as<BinaryStream>()->data.empty());
+         w.call("Close");
+     }},
+    {"reference.md, Write, Flush, Close",
+     "output goes out in 16 KiB pieces as they fill; Flush hands out the rest, Close the trailer",
+     [] {
+         for (const Sink &sink : object_sinks()) {
+             SCOPED_TRACE(sink.label);
+             const Object &w = sink.writer;
+             w.call(kWrite, host().string("a line\n"));
+             EXPECT_EQ(sink.received().size(), 10u) << "a small write waits in the writer";
+             w.call(kWrite, host().string(noise(100000)));
+             const size_t sent = sink.received().size();
+             EXPECT_EQ((sent - 10) % 16384, 0u);
+             EXPECT_GE(sent, 10u + 5 * 16384) << "full pieces went out while writing";
+             w.call("Close");
+         }
+     }},
+    {"reference.md, Write, Flush, Close", "a file holds everything written from Flush on, and the member from Close",
+     [] {
+         std::vector<Sink> sinks = object_sinks();
+         sinks.push_back(file_sink());
+         for (const Sink &sink : sinks) {
+             SCOPED_TRACE(sink.label);
+             const Object &w = sink.writer;
+             w.call(kWrite, host().string(noise(100000)));
+             w.call("Flush");
+             EXPECT_EQ(sink.received().size(), 10u + static_cast<size_t>(w.get<int32_t>("CompressedSize")));
+             w.call("Close");
+             EXPECT_EQ(sink.received().size(), 18u + static_cast<size_t>(w.get<int32_t>("CompressedSize")));
+         }
+     }},
+    {"reference.md, Seek", "a new reader over a half-read channel passes the compressed tail through, LastError 0",
+     [] {
+         const std::string gz = gzip_of(some_text());
+         Object channel = host().make<ScriptedReader>(gz);
+         channel.as<ScriptedReader>()->blockSizes = {1000};
+         Object first = host().create("ZStreamReader", kReaderFromChannel, channel);
+         first.call<String>(kRead, 100);
+         Object again = host().create("ZStreamReader", kReaderFromChannel, channel);
+         const LoopEnd end = read_loop(again);
+         EXPECT_TRUE(again.get<bool>("PassThrough"));
+         EXPECT_EQ(end.lastError, 0);
+         EXPECT_FALSE(starts_with(some_text(), end.data.substr(0, 100)));
+         EXPECT_TRUE(gz.size() > end.data.size() && gz.compare(gz.size() - end.data.size(), end.data.size(), end.data) == 0)
+             << "the tail of the compressed bytes, as data";
      }},
 };
 
@@ -446,3 +571,33 @@ TEST_P(ManualClaims, HoldsOfThePlugIns)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ManualClaims, ::testing::ValuesIn(kClaims));
+
+// getting-started.md, when it does not work: a plug-in built for another processor
+// (the ARM64 one in an x86-64 host) is reported by the Linux loader as a missing file,
+// though the file is there.
+TEST_F(ManualTest, APlugInOfAnotherProcessorLoadsAsAMissingFile)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows reports error 193 instead, which the page's row above says";
+#else
+    std::string bytes = read_file(plugin_path("KpZStream"));
+    ASSERT_GT(bytes.size(), 20u);
+    const bool bigEndian = bytes[5] == 2; // EI_DATA
+    const uint16_t machine = static_cast<uint8_t>(bytes[bigEndian ? 19 : 18]) |
+                             static_cast<uint8_t>(bytes[bigEndian ? 18 : 19]) << 8;
+    const uint16_t other = machine == 183 ? 62 : 183; // EM_AARCH64, else EM_X86_64
+    bytes[bigEndian ? 19 : 18] = static_cast<char>(other & 0xff);
+    bytes[bigEndian ? 18 : 19] = static_cast<char>(other >> 8);
+    const std::string path = scratch(plughost::plugin_file_name("KpZStream"));
+    write_file(path, bytes);
+    try {
+        host.load(path);
+        ADD_FAILURE() << "a plug-in of another processor loaded";
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("cannot open shared object file: No such file or directory"),
+                  std::string::npos)
+            << e.what();
+    }
+    std::remove(path.c_str());
+#endif
+}

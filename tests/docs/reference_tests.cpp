@@ -112,3 +112,18 @@ TEST(ManualLinks, EveryLinkReachesAFileAndHeadingThatExist)
         }
     }
 }
+
+// The downloads the manual and the README name are those of this version.
+TEST(ManualDownloads, AreNamedWithThisVersion)
+{
+    static const std::string kPrefix = "KpPlugins-";
+    for (const char *page : {"docs/getting-started.md", "README.md"}) {
+        const std::string text = source_file(page);
+        int named = 0;
+        for (size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at + 1), ++named)
+            EXPECT_EQ(text.compare(at + kPrefix.size(), std::string(KP_VERSION).size() + 1, KP_VERSION + std::string("-")),
+                      0)
+                << page << ": " << text.substr(at, 30);
+        EXPECT_GT(named, 0) << page << " names no download";
+    }
+}
