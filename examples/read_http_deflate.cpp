@@ -27,9 +27,9 @@ std::string read_body(const std::string &body, int32_t *format)
     }
     while (!reader.call<bool>("EOF() as Boolean")) {
         String piece = reader.call<String>("Read(count as Integer) as String", 4096);
+        out += piece.view();
         if (reader.call<int32_t>("LastError() as Integer") != 0)
             break;
-        out += piece.view();
     }
     const bool whole = reader.call<int32_t>("LastError() as Integer") == 0;
     reader.call("Close");

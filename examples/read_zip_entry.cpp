@@ -72,9 +72,9 @@ void read_zip_entry()
                                   source, 2);
     while (!reader.call<bool>("EOF() as Boolean")) {
         String piece = reader.call<String>("Read(count as Integer) as String", 4096);
+        out += piece.view();
         if (reader.call<int32_t>("LastError() as Integer") != 0)
             break;
-        out += piece.view();
     }
     check(reader.call<int32_t>("LastError() as Integer") == 0, "the entry's deflate data is whole");
     crc = reader.get<int32_t>("CRC");
