@@ -122,6 +122,10 @@ private:
             require(n == -2 && last_error() == errorBefore, "ReadBlock on a closed stream");
             return;
         }
+        if (stream_.get<Object>("Buffer").as<MemoryBlock>()->bytes.empty()) {
+            require(n == -2 && last_error() == -2, "ReadBlock into an empty buffer did not answer -2");
+            return;
+        }
         delivered_block(n);
     }
 

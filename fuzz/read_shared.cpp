@@ -52,10 +52,11 @@ Source make_source(FuzzInput &in)
     }
 }
 
+// -2 is a call refused (a ReadBlock with no room), not a failure of the stream.
 void require_failure_ends(const plughost::Object &stream)
 {
-    require(stream.call<int32_t>("LastError() as Integer") >= 0 || stream.call<bool>("EOF() as Boolean"),
-            "a failed stream has not ended");
+    const int32_t error = stream.call<int32_t>("LastError() as Integer");
+    require(error >= 0 || error == -2 || stream.call<bool>("EOF() as Boolean"), "a failed stream has not ended");
 }
 
 void Delivery::delivered(const plughost::Object &stream, const unsigned char *bytes, int32_t n)
@@ -119,7 +120,7 @@ SeekMade make_seek(FuzzInput &in, const plughost::Object &stream, bool open, uin
 void stream_step(FuzzInput &in, uint32_t step, const plughost::Object &stream, bool &open)
 {
     switch (step) {
-    case 4: require(open || !stream.call<bool>("EOF() as Boolean"), "EOF of a closed stream"); break;
+    case 4: require(open || stream.call<bool>("EOF() as Boolean"), "EOF false without a stream"); break;
     case 5:
         stream.call("Close");
         open = false;

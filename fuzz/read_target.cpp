@@ -117,6 +117,10 @@ private:
         }
         Object buffer = stream_.get<Object>("Buffer");
         const auto &bytes = buffer.as<MemoryBlock>()->bytes;
+        if (bytes.empty()) {
+            require(n == -2 && last_error() == -2, "ReadBlock into an empty buffer did not answer -2");
+            return;
+        }
         require(n >= -1 && n <= static_cast<int32_t>(bytes.size()), "ReadBlock answered a count outside its buffer");
         delivery_.delivered(stream_, bytes.data(), n);
     }

@@ -105,9 +105,11 @@ private:
             break;
         }
         armed_ = false;
-        if (last_error() != 0) { // no path or no header: the open fails, or nothing is lost
-            require(buildFailed_, "the open failed");
-            open_ = false;
+        // No path: no stream (1). A header the sink did not take: a stream that has
+        // failed (-1). Otherwise nothing is lost.
+        if (const int32_t opened = last_error(); opened != 0) {
+            require(buildFailed_ || full_, "the open failed");
+            open_ = opened == -1;
             failed_ = true;
         }
     }

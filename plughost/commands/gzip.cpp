@@ -43,11 +43,10 @@ const char kHelpEnd[] =
     ". or ..), else it warns and keeps the usual name; compressed data never goes to\n"
     "a terminal or comes from one without -f, -c FILE included; an existing output is\n"
     "never asked about, only replaced with -f; an output never replaces its own\n"
-    "input. When decompressing, zlib data is read as pigz -d reads it, bytes after a\n"
-    "zlib stream are ignored with a warning, bytes after the last gzip member (zero\n"
-    "padding included) are written out as data, and the trailer's length and a\n"
-    "header CRC are not checked (the data's CRC is); -z is for compressing only; -l reads each file through and counts "
-    "an 18-byte\n"
+    "input. When decompressing, zlib data is read as pigz -d reads it (bytes after\n"
+    "the zlib stream are ignored with a warning), a header CRC is not checked (the\n"
+    "data's CRC and length are); -z is for compressing only; -l reads each file\n"
+    "through and counts an 18-byte (zlib: 6-byte)\n"
     "header and trailer in its ratio; -l -v adds no columns; -v's ratio is of the\n"
     "command's own output, a few bytes larger than gzip's. --rsyncable is refused\n"
     "(zlib has no such mode). A name whose output name would be too long fails with\n"
@@ -449,6 +448,10 @@ void finish(Run &run, const InputFile &input, const Transfer &t, const std::stri
 {
     if (!run.s.decompress && input.info().regular && t.in != input.info().size)
         report(input.name(), "file size changed while zipping");
+    if (t.trailingGarbage) // zero padding is dropped silently
+        warning(run, input.name(), "decompression OK, trailing garbage ignored");
+    if (t.trailingIgnored) // as pigz words it
+        warning(run, input.name(), "trailing junk was ignored");
     if (run.s.list)
         list(run, t, listName);
     else if (run.s.verbose)
@@ -515,8 +518,11 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
         decompression.emplace(input.stream(), std::move(taken), format);
         if (run.s.restoreName)
             use_stored_header(run, input, decompression->header(), nameStored, outName, listName, like);
-        work = [&](FILE *out, const std::string &name, Transfer &t) {
-            return decompression->run(input.name(), size, out, name, t);
+        // As gzip, -f with standard output (or -t) passes trailing bytes as it
+        // passes input that is not gzip; otherwise they are dropped.
+        const bool keepTrailing = run.s.force && outName.empty() && !run.s.list;
+        work = [&, keepTrailing](FILE *out, const std::string &name, Transfer &t) {
+            return decompression->run(input.name(), size, out, name, keepTrailing, t);
         };
     } else {
         work = [&](FILE *out, const std::string &name, Transfer &t) {
@@ -526,8 +532,6 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
     Transfer t;
     const bool done = outName.empty() ? to_stream(run, work, t)
                                       : may_write(run, input, outName) && to_file(run, work, outName, like, t);
-    if (done && t.trailingIgnored)
-        warning(run, input.name(), "trailing junk was ignored");
     if (done)
         finish(run, input, t, outName, listName);
 }

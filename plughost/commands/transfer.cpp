@@ -1,5 +1,6 @@
 #include "transfer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "channels.h"
@@ -155,18 +156,35 @@ StoredHeader Decompression::header() const
     return {reader.get<plughost::String>("Name").str(), static_cast<uint32_t>(reader.get<int32_t>("ModificationTime"))};
 }
 
+namespace {
+
+bool all_zeros(const unsigned char *bytes, int32_t n)
+{
+    return std::all_of(bytes, bytes + n, [](unsigned char c) { return c == 0; });
+}
+
+} // namespace
+
+// The reader stops at the end of a member that bytes other than gzip follow, and
+// PassThrough turns on there: every block after it holds those trailing bytes.
 bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName,
-                        Transfer &transfer)
+                        bool keepTrailing, Transfer &transfer)
 {
     const plughost::Object &reader = reader_->reader;
     const InputChannel &channel = *reader_->source.as<InputChannel>();
     transfer.framing = framing_of(format_);
     Progress progress(inName, inputSize, 256ull << 20);
     const unsigned char *bytes = block_bytes(reader_->block);
+    const bool gzip = !reader.get<bool>("PassThrough");
+    bool trailing = false;
     for (;;) {
         const int32_t n = reader.call<int32_t>("ReadBlock() as Integer");
         const int32_t error = reader.call<int32_t>(kLastError);
-        if (n > 0 && out != nullptr && fwrite(bytes, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+        const bool dropped = trailing && !keepTrailing;
+        if (dropped && n > 0 && !all_zeros(bytes, n))
+            transfer.trailingGarbage = true;
+        if (!dropped && n > 0 && out != nullptr &&
+            fwrite(bytes, 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
             report(outName, system_reason(errno));
             return false;
         }
@@ -177,8 +195,10 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
         }
         if (n == 0)
             break;
-        transfer.out += static_cast<uint64_t>(n);
+        if (!dropped)
+            transfer.out += static_cast<uint64_t>(n);
         progress.advance(transfer.out, 0);
+        trailing = trailing || (gzip && reader.get<bool>("PassThrough"));
     }
     transfer.in = channel.delivered;
     // A zlib stream ends with its trailer: what follows is not read as data.

@@ -21,6 +21,7 @@ struct Transfer {
     uint64_t out = 0;
     uint64_t framing = 0;
     bool inputFailed = false;     // a read of the input failed: nothing more should be read
+    bool trailingGarbage = false; // bytes other than zeros followed the last member, and were dropped
     bool trailingIgnored = false; // input followed the end of a zlib stream, and was not read
 };
 
@@ -51,8 +52,11 @@ public:
     StoredHeader header() const;
 
     // Decompresses into `out` (nil: the data is only checked); false after a
-    // message naming the file that failed.
-    bool run(const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, Transfer &transfer);
+    // message naming the file that failed. Bytes after the last member are
+    // written only with `keepTrailing`; otherwise they are dropped, and
+    // transfer.trailingGarbage says whether any of them was not zero.
+    bool run(const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName, bool keepTrailing,
+             Transfer &transfer);
 
 private:
     struct Reader;

@@ -39,6 +39,23 @@ void texts(const Folder &f)
 
 void compressed(const Folder &f) { file(f, "x.gz", gzip_member(kText)); }
 
+// A member followed by `after`: zero padding, text, or both.
+std::function<void(const Folder &)> compressed_then(const std::string &after)
+{
+    return [after](const Folder &f) { file(f, "x.gz", gzip_member(kText) + after); };
+}
+
+const std::string kZeros(512, '\0');
+const std::string kGarbage = "not gzip at all\n";
+
+// A member whose trailer records another length than its data has.
+void wrong_length(const Folder &f)
+{
+    GzipMember m{kText};
+    m.sizeXor = 1;
+    file(f, "x.gz", m.bytes());
+}
+
 struct Case {
     const char *name;
     const char *verb; // plughost's; the peer runs gzip -k, with -d for gunzip
@@ -323,6 +340,61 @@ const Case kCases[] = {
      .made = {},
      .links = true},
     {.name = "gzip -dc", .verb = "gzip", .args = {"-dc", "x.gz"}, .setup = compressed, .status = 0, .made = {}},
+    {.name = "trailing zeros to standard output",
+     .verb = "gunzip",
+     .args = {"-c", "x.gz"},
+     .setup = compressed_then(kZeros),
+     .status = 0,
+     .made = {}},
+    {.name = "trailing zeros tested",
+     .verb = "gunzip",
+     .args = {"-t", "x.gz"},
+     .setup = compressed_then(kZeros),
+     .status = 0,
+     .made = {}},
+    {.name = "trailing garbage to standard output",
+     .verb = "gunzip",
+     .args = {"-c", "x.gz"},
+     .setup = compressed_then(kGarbage),
+     .status = 2,
+     .made = {}},
+    {.name = "zeros then garbage",
+     .verb = "gunzip",
+     .args = {"-c", "x.gz"},
+     .setup = compressed_then(kZeros + kGarbage),
+     .status = 2,
+     .made = {}},
+    {.name = "trailing garbage tested",
+     .verb = "gunzip",
+     .args = {"-t", "x.gz"},
+     .setup = compressed_then(kGarbage),
+     .status = 2,
+     .made = {}},
+    {.name = "trailing garbage from standard input",
+     .verb = "gunzip",
+     .args = {"-c"},
+     .setup = compressed_then(kGarbage),
+     .status = 2,
+     .made = {},
+     .input = "x.gz"},
+    {.name = "trailing garbage passed through by -cf",
+     .verb = "gunzip",
+     .args = {"-cf", "x.gz"},
+     .setup = compressed_then(kGarbage),
+     .status = 0,
+     .made = {}},
+    {.name = "trailing garbage tested with -f",
+     .verb = "gunzip",
+     .args = {"-tf", "x.gz"},
+     .setup = compressed_then(kGarbage),
+     .status = 0,
+     .made = {}},
+    {.name = "a trailer with the wrong length tested",
+     .verb = "gunzip",
+     .args = {"-t", "x.gz"},
+     .setup = wrong_length,
+     .status = 1,
+     .made = {}},
     {.name = "decompress a file", .verb = "gunzip", .args = {"x.gz"}, .setup = compressed, .status = 0, .made = {"x"}},
     {.name = "decompress a name given without its suffix",
      .verb = "gunzip",
@@ -500,17 +572,14 @@ const Case kCases[] = {
      .verb = "gunzip",
      .args = {"j.gz"},
      .setup = [](const Folder &f) { file(f, "j.gz", gzip_member(kText) + "junk"); },
-     .status = 0,
-     .made = {"j"},
-     .differs = "the bytes after the last member are written out as data, status 0"},
+     .status = 2,
+     .made = {"j"}},
     {.name = "zero padding after the last member",
      .verb = "gunzip",
      .args = {"p.gz"},
      .setup = [](const Folder &f) { file(f, "p.gz", gzip_member(kText) + std::string(512, '\0')); },
      .status = 0,
-     .made = {"p"},
-     .differs = "the padding is written out as data"},
-
+     .made = {"p"}},
 };
 
 void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
@@ -548,5 +617,37 @@ TEST_P(AgainstGzip, SameStatusFilesAndOutput)
 INSTANTIATE_TEST_SUITE_P(Cases, AgainstGzip, ::testing::ValuesIn(kCases), [](const auto &info) {
     return case_name(info.param.name) + "_" + std::to_string(info.index);
 });
+
+// The warning about trailing bytes says what gzip's says; -q leaves it out (the
+// status stays 2), and zero padding gets none.
+TEST(TrailingBytes, WarnedAboutAsGzipWarns)
+{
+    const struct {
+        std::string after;
+        std::vector<std::string> options;
+        bool warned;
+    } cases[] = {
+        {kGarbage, {"-c"}, true}, {kGarbage, {"-t"}, true}, {kGarbage, {"-cq"}, false}, {kZeros, {"-c"}, false}};
+    const std::string warning = "x.gz: decompression OK, trailing garbage ignored";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options[0] + (c.after == kZeros ? " zeros" : " garbage"));
+        std::vector<std::string> args = {"gunzip"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("x.gz");
+        const PeerRun ours = run_in_fresh_folder("", args, compressed_then(c.after), "");
+        EXPECT_EQ(ours.outcome.err.find(warning) != std::string::npos, c.warned) << ours.outcome.err;
+        if (!c.warned) {
+            EXPECT_EQ(ours.outcome.err, "");
+        }
+        if (!have_program("gzip"))
+            continue;
+        std::vector<std::string> peerArgs = {"-d"};
+        peerArgs.insert(peerArgs.end(), c.options.begin(), c.options.end());
+        peerArgs.push_back("x.gz");
+        const PeerRun theirs = run_in_fresh_folder("gzip", peerArgs, compressed_then(c.after), "");
+        EXPECT_EQ(theirs.outcome.err.find(warning) != std::string::npos, c.warned) << theirs.outcome.err;
+        EXPECT_EQ(ours.outcome.status, theirs.outcome.status);
+    }
+}
 
 } // namespace

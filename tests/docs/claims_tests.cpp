@@ -258,22 +258,24 @@ const Claim kClaims[] = {
      [] { EXPECT_EQ(read_through(0, true), -1); }},
     {"reference.md, Write, Flush", "a small write to a full disk fails only at Flush or Close",
      [] {
-#if defined(__linux__)
-         Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
+#if !defined(_WIN32)
+         FileSizeLimit headerOnly(10); // the disk fills up right after the header
+         Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("claims_made.gz")));
+         EXPECT_EQ(w.call<int32_t>(kLastError), 0);
          w.call(kWrite, host().string("a small write"));
          EXPECT_EQ(w.call<int32_t>(kLastError), 0);
          w.call("Close");
          EXPECT_EQ(w.call<int32_t>(kLastError), -1);
 
          // reference.md, Flush: the failure shows at Flush, and Close then fails too.
-         Object flushed = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
+         Object flushed = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("claims_short.gz")));
          flushed.call(kWrite, host().string("a small write"));
          flushed.call("Flush");
          EXPECT_EQ(flushed.call<int32_t>(kLastError), -1);
          flushed.call("Close");
          EXPECT_EQ(flushed.call<int32_t>(kLastError), -1);
 #else
-         GTEST_SKIP() << "no /dev/full here";
+         GTEST_SKIP() << "no file size limit on Windows";
 #endif
      }},
     {"tasks.md, flush a log; reference.md, Flush", "each Flush costs a few bytes; one with nothing new costs none",
@@ -423,7 +425,7 @@ const Claim kClaims[] = {
          for (const Object &r : readers_of_file(scratch("claims_folder"))) {
 #ifdef _WIN32
              EXPECT_EQ(r.call<int32_t>(kLastError), 1);
-             EXPECT_FALSE(r.call<bool>(kEOF)) << "a Failed object";
+             EXPECT_TRUE(r.call<bool>(kEOF)) << "a Failed object";
 #else
              EXPECT_EQ(r.call<int32_t>(kLastError), -1);
              expect_failed_for_good(r, read_loop(r), -1);
@@ -431,11 +433,11 @@ const Claim kClaims[] = {
          }
      }},
     {"errors.md, after a read loop; reference.md, EOF",
-     "a file that cannot be opened leaves EOF false: the check inside the loop ends it",
+     "a file that cannot be opened answers EOF true: the loop ends at once, LastError 1",
      [] {
          for (const Object &r : readers_of_file(scratch("claims_no_such_file.gz"))) {
              EXPECT_EQ(r.call<int32_t>(kLastError), 1);
-             EXPECT_FALSE(r.call<bool>(kEOF));
+             EXPECT_TRUE(r.call<bool>(kEOF));
              EXPECT_TRUE(r.call<String>(kRead, 4096).is_nil());
              EXPECT_EQ(r.call<int32_t>(kLastError), 1);
          }

@@ -11,6 +11,7 @@
 #include "manual_fixture.h"
 #include "stream_declarations.h"
 #include "manual_text.h"
+#include "zlib_data.h"
 
 using namespace plughost;
 
@@ -51,12 +52,14 @@ struct Row {
     std::vector<Cause> causes;
 };
 
-// A writer over /dev/full after `calls` on it (the data waits in the writer until
-// it reaches the file); nothing where there is no such device.
-std::optional<int32_t> on_full_device(const std::function<void(const Object &)> &calls)
+// A writer over a disk that fills up right after the header, after `calls` on it
+// (the data waits in the writer until it reaches the file); nothing where no file
+// size limit can be set.
+std::optional<int32_t> on_full_disk(const std::function<void(const Object &)> &calls)
 {
-#if defined(__linux__)
-    Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
+#if !defined(_WIN32)
+    FileSizeLimit headerOnly(10);
+    Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item(scratch("errors_full.gz")));
     w.call(kWrite, host().string("a line for the log\n"));
     calls(w);
     return w.call<int32_t>(kLastError);
@@ -65,6 +68,25 @@ std::optional<int32_t> on_full_device(const std::function<void(const Object &)> 
     return std::nullopt;
 #endif
 }
+
+// A reader object that makes one call on the stream reading from it, from inside
+// its Read, once `stream` is set.
+class CallingReader : public ScriptedReader {
+public:
+    using ScriptedReader::ScriptedReader;
+    HostString read(int32_t count) override
+    {
+        if (stream != nullptr) {
+            const Object *calling = stream;
+            stream = nullptr;
+            calling->call("Close");
+            lastErrorInside = calling->call<int32_t>(kLastError);
+        }
+        return ScriptedReader::read(count);
+    }
+    const Object *stream = nullptr;
+    int32_t lastErrorInside = 0;
+};
 
 // A reader given a folder, right after its constructor: Windows does not open a
 // folder as a file (1), Linux opens it and the first read fails (-1).
@@ -146,20 +168,31 @@ const Row kRows[] = {
       {"a reader given a folder, right after the constructor, on Linux (Windows does not open it)",
        [] { return reader_of_folder(false); }}}},
     {-1,
-     "`Flush`, `Close`, `Level` (writing)",
-     {{"Flush on a file that cannot take the data (/dev/full, which this system lacks)",
-       [] { return on_full_device([](const Object &w) { w.call("Flush"); }); }},
-      {"Close on a file that cannot take the output (/dev/full, which this system lacks)",
-       [] { return on_full_device([](const Object &w) { w.call("Close"); }); }},
-      {"a Level set after the file failed to take the data (/dev/full, which this system lacks)",
+     "constructors, `Flush`, `Close`, `Level`, `Seek` (writing)",
+     {{"a file that cannot take the header, right after the constructor (/dev/full, which this system lacks)",
+       []() -> std::optional<int32_t> {
+#if defined(__linux__)
+           Object w = host().create("ZStreamWriter", kWriterToFile, host().folder_item("/dev/full"));
+           return w.call<int32_t>(kLastError);
+#else
+           return std::nullopt;
+#endif
+       }},
+      {"Flush on a file that cannot take the data (no file size limit here)",
+       [] { return on_full_disk([](const Object &w) { w.call("Flush"); }); }},
+      {"Close on a file that cannot take the output (no file size limit here)",
+       [] { return on_full_disk([](const Object &w) { w.call("Close"); }); }},
+      {"a Level or a Seek after the file failed to take the data (no file size limit here)",
        [] {
-           return on_full_device([](const Object &w) {
+           return on_full_disk([](const Object &w) {
                w.call("Flush");
-               w.set("Level", 1);
+               w.set("Level", 6);
+               if (w.call<int32_t>(kLastError) == -1)
+                   w.call(kSeek, 100, true);
            });
        }}}},
     {-2,
-     "constructors, `Read`, `Flush`, `Level`",
+     "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Flush`, `Level`, and every call from inside a callback",
      {{"a writer asked to detect a format",
        [] {
            Object w = host().create("ZStreamWriter", kWriterToFileInFormat,
@@ -198,11 +231,33 @@ const Row kRows[] = {
            w.call("Close");
            w.set("Level", 6);
            return std::optional<int32_t>(w.call<int32_t>(kLastError));
+       }},
+      {"ReadBlock and ProcessBoundBlock with a Buffer of no room",
+       [] {
+           gzip_bytes(scratch("errors_read.gz"));
+           Object r = host().create("ZStreamReader", kReaderFromFileWithBuffer,
+                                    host().folder_item(scratch("errors_read.gz")), host().memory_block(0));
+           const int32_t answered = r.call<int32_t>(kReadBlock);
+           if (answered != -2 || r.call<int32_t>(kLastError) != -2)
+               return std::optional<int32_t>(answered);
+           r.call("ProcessBoundBlock()");
+           return std::optional<int32_t>(r.call<int32_t>(kLastError));
+       }},
+      {"a Close from inside the reader object's Read",
+       [] {
+           Object channel = host().make<CallingReader>(gzip_member(some_text()));
+           channel.as<CallingReader>()->blockSizes = {100};
+           Object r = host().create("ZStreamReader", kReaderFromChannel, channel);
+           channel.as<CallingReader>()->stream = &r;
+           r.call<String>(kRead, 1000);
+           return std::optional<int32_t>(channel.as<CallingReader>()->lastErrorInside);
        }}}},
     {-3,
      "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
      {{"a CRC-32 that does not match",
        [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 8] ^= 1; })); }},
+      {"a length in the trailer that does not match",
+       [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b[b.size() - 4] ^= 1; })); }},
       {"invalid deflate data",
        [] {
            return std::optional<int32_t>(read_damaged([](std::string &b) { b.replace(b.size() / 2, 32, 32, '\xff'); }));
@@ -240,6 +295,7 @@ TEST_F(ErrorTable, EachCauseGivesItsValue)
         }
     std::remove(scratch("errors_ok.gz").c_str());
     std::remove(scratch("errors_read.gz").c_str());
+    std::remove(scratch("errors_full.gz").c_str());
     std::remove(scratch("errors_seek.gz").c_str());
     std::remove(scratch("errors_channel.gz").c_str());
     std::remove(scratch("errors_write.gz").c_str());

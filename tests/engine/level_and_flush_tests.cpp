@@ -32,11 +32,13 @@ TEST_F(LevelAndFlushTest, TheLevelComesFromTheModeAndChangesOnlyOnAWritingStream
 // with it: what the C library held is lost.
 TEST_F(LevelAndFlushTest, AFlushTheFileCannotTakeIsAFailure)
 {
-#if !defined(__linux__)
-    GTEST_SKIP() << "no full device (/dev/full) on this system";
+#ifdef _WIN32
+    GTEST_SKIP() << "no file size limit";
 #else
-    Stream stream = open_file("/dev/full", "wb");
+    FileSizeLimit headerOnly(10);
+    Stream stream = open_file(path("full.gz"), "wb");
     ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->status, Z_OK);
     EXPECT_EQ(cs_write(stream.get(), "short", 5), 5);
     EXPECT_EQ(cs_flush(stream.get(), Z_SYNC_FLUSH), Z_ERRNO);
     EXPECT_EQ(stream->status, Z_ERRNO);

@@ -43,6 +43,8 @@ std::vector<ReadCase> read_cases()
     wrongCrcSecond.crcXor = 0x80000000u;
     GzipMember wrongSize{kFirst};
     wrongSize.sizeXor = 77;
+    GzipMember wrongSizeSecond{kSecond};
+    wrongSizeSecond.sizeXor = 0x80000000u; // the length modulo 2^32 is checked in full
     GzipMember badMethod{kFirst};
     badMethod.method = 7;
     GzipMember reservedFlag{kFirst};
@@ -82,7 +84,8 @@ std::vector<ReadCase> read_cases()
         {"CutInName", named.bytes().substr(0, 14), "", Z_DATA_ERROR, true},
         {"WrongCrcInFirstMember", wrongCrc.bytes() + member(kSecond), kFirst, Z_DATA_ERROR, true},
         {"WrongCrcInSecondMember", one + wrongCrcSecond.bytes(), kFirst + kSecond, Z_DATA_ERROR, true},
-        {"WrongSizeIsNotChecked", wrongSize.bytes(), kFirst, Z_STREAM_END, true},
+        {"WrongSize", wrongSize.bytes(), kFirst, Z_DATA_ERROR, true},
+        {"WrongSizeInSecondMember", one + wrongSizeSecond.bytes(), kFirst + kSecond, Z_DATA_ERROR, true},
         {"BadMethod", badMethod.bytes(), "", Z_DATA_ERROR, true},
         {"ReservedFlag", reservedFlag.bytes(), "", Z_DATA_ERROR, true},
         {"BadSecondHeader", one + badMethod.bytes(), kFirst, Z_DATA_ERROR, true},
@@ -209,13 +212,46 @@ TEST_F(ReadingTest, ReadOfZeroBytesChangesNothing)
     EXPECT_TRUE(read_all(stream.get(), 1000).data == kText);
 }
 
-TEST_F(ReadingTest, OneReadSpansTheEndOfAMemberAndTheTextAfterIt)
+// Bytes after a member that are not gzip (zeros included) start in a read of
+// their own, over a file and over a reader object alike: the read that ends the
+// member stops there, and the bytes after it turn PassThrough on.
+TEST_F(ReadingTest, AReadStopsAtTheEndOfAMemberThatOtherBytesFollow)
 {
-    Stream stream = open_content(member(kSecond) + kText, "mixed");
-    std::string got(kSecond.size() + 100, '\0');
-    ASSERT_EQ(cs_read(stream.get(), got.data(), static_cast<uint32_t>(got.size())), static_cast<int32_t>(got.size()));
-    EXPECT_TRUE(got == kSecond + kText.substr(0, 100));
-    EXPECT_EQ(cs_tell(stream.get()), static_cast<int32_t>(got.size()));
+    for (const std::string &after : {kText, std::string(1000, '\0')}) {
+        for (bool overFile : {true, false}) {
+            SCOPED_TRACE(std::string(overFile ? "file, " : "reader, ") + (after == kText ? "text" : "zeros"));
+            const std::string input = member(kSecond) + after;
+            Object reader = host.make<ScriptedReader>(input);
+            Stream stream = overFile ? open_content(input, "mixed") : open_reader(reader);
+            std::string got(kSecond.size() + 100, '\0');
+            ASSERT_EQ(cs_read(stream.get(), got.data(), static_cast<uint32_t>(got.size())),
+                      static_cast<int32_t>(kSecond.size()));
+            EXPECT_TRUE(got.substr(0, kSecond.size()) == kSecond);
+            EXPECT_NE(stream->passThrough, 0) << "the header check that found no gzip ran in that read";
+            EXPECT_EQ(cs_read(stream.get(), got.data(), 100), 100);
+            EXPECT_TRUE(got.substr(0, 100) == after.substr(0, 100));
+            EXPECT_EQ(cs_tell(stream.get()), static_cast<int32_t>(kSecond.size()) + 100);
+        }
+    }
+}
+
+// A read that meets the end of the member before it has delivered anything goes on
+// to deliver the bytes after it; a forward seek's skip reads across the boundary.
+TEST_F(ReadingTest, AReadThatHasDeliveredNothingGoesOnPastTheMember)
+{
+    Stream stream = open_content(member("") + kText, "empty member");
+    std::string got(100, '\0');
+    ASSERT_EQ(cs_read(stream.get(), got.data(), 100), 100);
+    EXPECT_TRUE(got == kText.substr(0, 100));
+    EXPECT_NE(stream->passThrough, 0);
+
+    const std::string input = member(kSecond) + kText;
+    Stream skipping = open_content(input, "skipped");
+    const int32_t target = static_cast<int32_t>(kSecond.size()) + 50;
+    ASSERT_EQ(cs_seek(skipping.get(), target, SEEK_SET), target);
+    EXPECT_NE(skipping->passThrough, 0);
+    ASSERT_EQ(cs_read(skipping.get(), got.data(), 10), 10);
+    EXPECT_TRUE(got.substr(0, 10) == kText.substr(50, 10));
 }
 
 // Over the whole read the stream keeps the two buffers it made; a reader is never

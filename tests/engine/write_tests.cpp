@@ -1,9 +1,5 @@
 // Writing: gzip members and bare deflate data to files and writer objects, the
 // statistics, flushing, forward seeks, and failing sinks.
-#ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#endif
 #include <vector>
 
 #include "channels.h"
@@ -225,22 +221,18 @@ TEST_F(WritingTest, AWriterWithoutAWriteRoutineGivesNoStream)
 
 // ---- Failing sinks -------------------------------------------------------------------
 
-// A file that takes nothing: writing stops at the first full block, the CRC-32
-// covers exactly what deflate took, and closing reports the failure.
-TEST_F(WritingTest, AFailingFileStopsWritingAndCloseReportsIt)
+// A file that takes nothing fails at the open, where the header is flushed to
+// it: nothing is written after, and closing reports the failure.
+TEST_F(WritingTest, AFileThatTakesNothingFailsAtTheOpen)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "no full device";
 #else
     Stream stream = open_file("/dev/full", "wb");
     ASSERT_NE(stream, nullptr);
-    const std::string data = sample_random(200000);
-    const int32_t taken = cs_write(stream.get(), data.data(), static_cast<uint32_t>(data.size()));
-    EXPECT_GT(taken, 0);
-    EXPECT_LT(taken, static_cast<int32_t>(data.size()));
     EXPECT_EQ(stream->status, Z_ERRNO);
-    EXPECT_EQ(static_cast<int32_t>(stream->zstream.total_in), taken);
-    EXPECT_EQ(stream->crc, crc_of(data.substr(0, static_cast<size_t>(taken))));
+    EXPECT_EQ(cs_write(stream.get(), "data", 4), 0);
+    EXPECT_EQ(stream->crc, crc_of(""));
     EXPECT_EQ(cs_tell(stream.get()), -1);
     EXPECT_EQ(cs_flush(stream.get(), Z_FULL_FLUSH), Z_ERRNO);
     const Closed closed = close_stream(stream);
@@ -250,14 +242,31 @@ TEST_F(WritingTest, AFailingFileStopsWritingAndCloseReportsIt)
 #endif
 }
 
+// The header reaches the file before the open returns; the data waits for a
+// full block, a flush or the close.
+TEST_F(WritingTest, TheHeaderReachesTheFileAtTheOpen)
+{
+    const std::string file = path("opened.gz");
+    Stream stream = open_file(file, "wb");
+    EXPECT_EQ(cs_write(stream.get(), "a line\n", 7), 7);
+    const std::string held = read_file(file);
+    EXPECT_EQ(held.size(), 10u);
+    EXPECT_TRUE(held.compare(0, 3, "\x1f\x8b\x08") == 0);
+    ASSERT_EQ(close_stream(stream).result, Z_OK);
+    std::string back;
+    EXPECT_TRUE(gunzip_members(read_file(file), &back));
+    EXPECT_TRUE(back == "a line\n");
+}
+
+// A file that fills up at a chosen size (the header fits, nothing more).
 TEST_F(WritingTest, AFailingFileAtCloseKeepsTheOutValues)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "no full device";
+    GTEST_SKIP() << "no file size limit";
 #else
-    // The final output is larger than the C library's file buffer, so the
-    // finishing flush already meets the failure.
-    Stream stream = open_file("/dev/full", "wb");
+    // The finishing flush already meets the failure.
+    FileSizeLimit headerOnly(10);
+    Stream stream = open_file(path("large.gz"), "wb");
     const std::string data = sample_random(12000);
     EXPECT_EQ(cs_write(stream.get(), data.data(), 12000), 12000);
     const Closed closed = close_stream(stream);
@@ -265,16 +274,16 @@ TEST_F(WritingTest, AFailingFileAtCloseKeepsTheOutValues)
     EXPECT_EQ(closed.compressedSize, 0xdeadbeef);
     EXPECT_EQ(closed.uncompressedSize, 0xdeadbeef);
 
-    // Output small enough to wait in the file buffer fails only when the file is
-    // closed; the close still answers the failure.
-    Stream small = open_file("/dev/full", "wb");
+    // Output small enough to wait in the writer fails only at the close.
+    Stream small = open_file(path("small.gz"), "wb");
     EXPECT_EQ(cs_write(small.get(), "short", 5), 5);
     EXPECT_EQ(close_stream(small).result, Z_ERRNO);
 #endif
 }
 
 // A file that takes only part of a block may have lost buffered bytes with it:
-// even when it takes writes again, the stream never closes as a success.
+// writing stops there, the CRC-32 covering exactly what deflate took, and the
+// stream writes nothing more, even when the file would take writes again.
 TEST_F(WritingTest, AShortFileWriteFailsTheStreamForGood)
 {
 #ifdef _WIN32
@@ -283,22 +292,29 @@ TEST_F(WritingTest, AShortFileWriteFailsTheStreamForGood)
     const std::string file = path("limited.gz");
     Stream stream = open_file(file, "wb");
     const std::string data = sample_random(100000);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit unlimited{};
-    getrlimit(RLIMIT_FSIZE, &unlimited);
-    const rlimit limited{20000, unlimited.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &limited);
-    const int32_t taken = cs_write(stream.get(), data.data(), static_cast<uint32_t>(data.size()));
-    setrlimit(RLIMIT_FSIZE, &unlimited);
+    int32_t taken = 0;
+    {
+        FileSizeLimit limited(20000);
+        taken = cs_write(stream.get(), data.data(), static_cast<uint32_t>(data.size()));
+    }
+    EXPECT_GT(taken, 0);
     EXPECT_LT(taken, static_cast<int32_t>(data.size()));
     EXPECT_EQ(stream->status, Z_ERRNO);
+    EXPECT_EQ(static_cast<int32_t>(stream->zstream.total_in), taken);
+    EXPECT_EQ(stream->crc, crc_of(data.substr(0, static_cast<size_t>(taken))));
+    const uint64_t size = read_file(file).size();
 
     const auto rest = static_cast<uint32_t>(data.size()) - static_cast<uint32_t>(taken);
-    EXPECT_EQ(cs_write(stream.get(), data.data() + taken, rest), static_cast<int32_t>(rest));
+    EXPECT_EQ(cs_write(stream.get(), data.data() + taken, rest), 0);
+    EXPECT_EQ(cs_tell(stream.get()), -1);
+    EXPECT_EQ(cs_move(stream.get(), 10, SEEK_CUR), -1);
+    EXPECT_EQ(cs_set_level(stream.get(), 6), Z_ERRNO) << "the level in effect too";
+    EXPECT_EQ(cs_set_level(stream.get(), 10), Z_STREAM_ERROR);
     EXPECT_EQ(cs_flush(stream.get(), Z_FULL_FLUSH), Z_ERRNO);
     const Closed closed = close_stream(stream);
     EXPECT_EQ(closed.result, Z_ERRNO);
     EXPECT_EQ(closed.uncompressedSize, 0xdeadbeef) << "no statistics for a damaged member";
+    EXPECT_EQ(read_file(file).size(), size) << "nothing more reached the file";
 #endif
 }
 
@@ -315,15 +331,11 @@ TEST_F(WritingTest, AWriterBlockTheHostCannotBuildIsAFailedWrite)
     EXPECT_EQ(stream->crc, crc_of(data.substr(0, static_cast<size_t>(taken))));
     EXPECT_EQ(writer.as<ScriptedWriter>()->writes, (std::vector<size_t>{10}));
 
-    // Once the host can build strings again the stream ends as a member of exactly
-    // what deflate took: the trailer describes no data that is not in the stream.
+    // The stream has failed for good: once the host can build strings again,
+    // nothing more goes out, and the close reports the failure.
     host.faults.failBuildString = nullptr;
+    EXPECT_EQ(cs_write(stream.get(), data.data(), 100), 0);
     const Closed closed = close_stream(stream);
-    EXPECT_EQ(closed.result, Z_OK);
-    EXPECT_EQ(closed.uncompressedSize, static_cast<uint32_t>(taken));
-    std::string back;
-    int members = 0;
-    EXPECT_TRUE(gunzip_members(writer.as<ScriptedWriter>()->data, &back, &members));
-    EXPECT_EQ(members, 1);
-    EXPECT_TRUE(back == data.substr(0, static_cast<size_t>(taken)));
+    EXPECT_EQ(closed.result, Z_ERRNO);
+    EXPECT_EQ(writer.as<ScriptedWriter>()->writes, (std::vector<size_t>{10}));
 }

@@ -128,32 +128,24 @@ TEST_F(Faults, ReaderAnsweringMoreThanAskedIsAChannelError)
 
 // ---- Files ----
 
-TEST_F(Faults, FullDeviceFailsAtFlushAndAtClose)
+// The header goes to the file at the open, so a device that takes nothing fails
+// the writer there; every write after takes nothing, and Close reports it.
+TEST_F(Faults, FullDeviceFailsAtTheOpenAndAtClose)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "no full device on Windows";
 #else
-    struct Case {
-        const char *name;
-        std::string data;
-        int32_t writeError; // what the Write itself reports
-    } cases[] = {
-        {"nothing written", "", 0},
-        {"buffered until Close", "a little text", 0},
-        {"full blocks during Write", sample_random(100000), 1},
-    };
-    for (const Case &c : cases) {
+    for (const std::string &data : {std::string(), std::string("a little text"), sample_random(100000)}) {
+        SCOPED_TRACE(data.size());
         Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item("/dev/full"));
-        ASSERT_EQ(last_error(w), 0) << c.name;
-        if (!c.data.empty()) {
-            w.call(kWrite, host.string(c.data));
-            EXPECT_EQ(last_error(w), c.writeError) << c.name;
+        ASSERT_EQ(last_error(w), kZErrno);
+        if (!data.empty()) {
+            w.call(kWrite, host.string(data));
+            EXPECT_EQ(last_error(w), 1);
         }
         w.call("Close");
-        EXPECT_EQ(last_error(w), kZErrno) << c.name;
-        if (c.writeError != 0) { // the finishing flush failed, so Close handed out nothing
-            EXPECT_EQ(w.get<int32_t>("UncompressedSize"), 0) << c.name;
-        }
+        EXPECT_EQ(last_error(w), kZErrno);
+        EXPECT_EQ(w.get<int32_t>("UncompressedSize"), 0) << "Close handed out nothing";
     }
 #endif
 }
@@ -177,7 +169,7 @@ TEST_F(Faults, MissingUnreadableAndDirectoryPaths)
         EXPECT_EQ(last_error(r), 1) << p;
         EXPECT_TRUE(r.call<String>(kRead, 10).is_nil()) << p;
         EXPECT_EQ(r.call<int32_t>(kReadBlock), -2) << p;
-        EXPECT_FALSE(r.call<bool>(kEOF)) << p;
+        EXPECT_TRUE(r.call<bool>(kEOF)) << p;
         EXPECT_EQ(r.get<int32_t>("Position"), 0) << p;
         Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item(p + "/x"));
         EXPECT_EQ(last_error(w), 1) << p;
@@ -271,8 +263,8 @@ TEST_F(Faults, NoMemoryBlockFromTheHostLeavesNoBuffer)
     host.faults.failNewMemoryBlock = nullptr;
     ASSERT_EQ(last_error(r), 0);
     EXPECT_TRUE(r.get<Object>("Buffer").is_nil());
-    EXPECT_EQ(r.call<int32_t>(kReadBlock), 0);
-    EXPECT_EQ(last_error(r), 0);
+    EXPECT_EQ(r.call<int32_t>(kReadBlock), -2) << "no room to read into";
+    EXPECT_EQ(last_error(r), -2);
     EXPECT_EQ(r.call<String>(kRead, 100).str(), "block data");
     w.call(kWriteBlock, 10);
     EXPECT_EQ(last_error(w), 1) << "a block past a buffer of size 0";
@@ -299,7 +291,8 @@ TEST_F(Faults, MemoryBlockWithoutProperBytesOrSizeTransfersNothing)
         block.as<MemoryBlock>()->reportedBytes = c.bytes;
         block.as<MemoryBlock>()->reportedSize = c.size;
         Object r = host.create("ZStreamReader", kReaderFromFileWithBuffer, host.folder_item(p), block);
-        EXPECT_EQ(r.call<int32_t>(kReadBlock), 0) << c.what;
+        EXPECT_EQ(r.call<int32_t>(kReadBlock), -2) << c.what;
+        EXPECT_EQ(last_error(r), -2) << c.what;
         EXPECT_EQ(r.call<String>(kRead, 100).str(), "block data") << c.what;
         Object sink = host.make<ScriptedWriter>();
         Object w = host.create("ZStreamWriter", kWriterToChannelWithBuffer, sink, block);

@@ -9,6 +9,8 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -43,3 +45,24 @@ std::string fresh_temp_folder(const std::string &stem)
     std::filesystem::create_directories(folder);
     return folder;
 }
+
+#if !defined(_WIN32)
+FileSizeLimit::FileSizeLimit(unsigned long long bytes)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    before_ = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        throw std::runtime_error("cannot set a file size limit");
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = before_;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+#endif

@@ -15,3 +15,19 @@ std::string unique_temp_path(const std::string &stem);
 
 // A new, empty folder at unique_temp_path(stem).
 std::string fresh_temp_folder(const std::string &stem);
+
+#if !defined(_WIN32)
+// While it lives, files this process writes cannot grow past `bytes` (RLIMIT_FSIZE,
+// SIGXFSZ ignored, so a write past it just falls short): a disk that fills up at a
+// chosen point, which cannot fill the real one if the code regressed.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    unsigned long long before_;
+};
+#endif

@@ -90,8 +90,10 @@ std::string zlib_deflate(int level, const std::vector<Step> &steps, int windowBi
         return {};
     std::string out;
     bool refused = false;
+    int current = level;
     for (const Step &step : steps) {
-        if (step.level != kNoChange) {
+        if (step.level != kNoChange && step.level != current) { // the level in effect ends no block
+            current = step.level;
             deflate_into(z, Z_BLOCK, out);
             refused |= deflateParams(&z, step.level, Z_DEFAULT_STRATEGY) != Z_OK;
         }

@@ -18,7 +18,8 @@ std::string raw_deflate(const std::string &data, int level = 6);
 
 // zlib's deflate of a writer's calls: deflateInit2(level, Z_DEFLATED, windowBits,
 // 8, Z_DEFAULT_STRATEGY); each step's data with Z_NO_FLUSH, after a level change
-// (Z_BLOCK, then deflateParams) unless its level is kNoChange, followed by a
+// (Z_BLOCK, then deflateParams) unless its level is kNoChange or the one in
+// effect, followed by a
 // Z_SYNC_FLUSH when it asks; then a close's Z_FULL_FLUSH and Z_FINISH. Empty when
 // zlib refuses any of it.
 constexpr int kNoChange = -100;

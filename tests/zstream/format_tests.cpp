@@ -486,7 +486,7 @@ TEST_F(ZStreamFormats, RefusedFormatsOpenNothing)
             EXPECT_EQ(r.object.get<int32_t>("Format"), -1);
             EXPECT_EQ(figure(r.object, "CRC"), 0u);
             EXPECT_EQ(figure(r.object, "CompressedSize"), 0u);
-            EXPECT_FALSE(r.object.call<bool>(kEOF));
+            EXPECT_TRUE(r.object.call<bool>(kEOF)) << "Failed, as a failed open";
             EXPECT_EQ(r.object.call<String>(kRead, 10).str(), "");
             if (source.over == Over::Channel) {
                 EXPECT_EQ(r.input.channel()->position, 0u) << "the reader was not read";

@@ -264,13 +264,16 @@ INSTANTIATE_TEST_SUITE_P(Sinks, FlushTest, ::testing::ValuesIn(kEverySink),
 // A file that cannot take the data fails at Flush already, not only at Close.
 TEST_F(ZStreamMembers, FlushReportsAFileThatCannotTakeTheData)
 {
-#if !defined(__linux__)
-    GTEST_SKIP() << "no full device (/dev/full) on this system";
+#if defined(_WIN32)
+    GTEST_SKIP() << "no file size limit on Windows";
 #else
+    FileSizeLimit headerOnly(10); // the disk fills up right after the header
     for (const char *cls : {"ZStreamWriter", "ZStream"}) {
         SCOPED_TRACE(cls);
-        Object w = std::string(cls) == "ZStream" ? host.create(cls, kOverFile, host.folder_item("/dev/full"), true)
-                                                 : host.create(cls, kWriterToFile, host.folder_item("/dev/full"));
+        TempPath file(".gz");
+        Object item = host.folder_item(file.str());
+        Object w = std::string(cls) == "ZStream" ? host.create(cls, kOverFile, item, true)
+                                                 : host.create(cls, kWriterToFile, item);
         ASSERT_EQ(w.call<int32_t>(kLastError), 0);
         w.call(kWrite, host.string("a line for the log\n"));
         EXPECT_EQ(w.call<int32_t>(kLastError), 0);

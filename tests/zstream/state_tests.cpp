@@ -83,7 +83,7 @@ const Expected kTable[] = {
     {State::Created, "Close", "-", 0},
     {State::Created, "Seek 0 relative", "-", 0},
     {State::Created, "Seek to 2", "-", 0},
-    {State::Created, "EOF", "false", 0},
+    {State::Created, "EOF", "true", 0},
     {State::Created, "Position", "0", 0},
     {State::Created, "ErrorValue", "0", 0},
 
@@ -116,7 +116,7 @@ const Expected kTable[] = {
     {State::Failed, "Close", "-", 1},
     {State::Failed, "Seek 0 relative", "-", 0},
     {State::Failed, "Seek to 2", "-", 0},
-    {State::Failed, "EOF", "false", 1},
+    {State::Failed, "EOF", "true", 1},
     {State::Failed, "Position", "0", 1},
     {State::Failed, "ErrorValue", "1", 1},
 
@@ -127,7 +127,7 @@ const Expected kTable[] = {
     {State::Closed, "Close", "-", -3},
     {State::Closed, "Seek 0 relative", "-", 0},
     {State::Closed, "Seek to 2", "-", 0},
-    {State::Closed, "EOF", "false", -3},
+    {State::Closed, "EOF", "true", -3},
     {State::Closed, "Position", "0", -3},
     {State::Closed, "ErrorValue", "-3", -3},
 };

@@ -262,11 +262,13 @@ TEST_F(ZStreamWriterTest, BufferGivenToTheConstructorIsTheBuffer)
 }
 
 #if defined(__linux__)
-TEST_F(ZStreamWriterTest, CloseReportsAFileThatCannotTakeTheData)
+// The header is flushed at the open, so a file that takes nothing fails there.
+TEST_F(ZStreamWriterTest, AFileThatTakesNothingFailsAtTheOpen)
 {
     Object w = host.create("ZStreamWriter", kWriterToFile, host.folder_item("/dev/full"));
-    ASSERT_EQ(w.call<int32_t>(kLastError), 0);
+    ASSERT_EQ(w.call<int32_t>(kLastError), -1);
     w.call(kWrite, host.string(sample_text(100000)));
+    EXPECT_EQ(w.call<int32_t>(kLastError), 1);
     w.call("Close");
     EXPECT_EQ(w.call<int32_t>(kLastError), -1);
 }

@@ -46,7 +46,7 @@ TEST_F(ZStreamClass, AMissingFileFailsTheOpen)
     EXPECT_EQ(r.get<int32_t>("ErrorValue"), 1);
     EXPECT_EQ(r.call<int32_t>(kLastError), 1);
     EXPECT_TRUE(r.call<String>(kRead, 10).is_nil());
-    EXPECT_FALSE(r.call<bool>(kEOF));
+    EXPECT_TRUE(r.call<bool>(kEOF)) << "nothing will ever be read";
     EXPECT_EQ(r.get<int32_t>("Position"), 0);
 }
 

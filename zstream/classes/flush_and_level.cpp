@@ -7,7 +7,7 @@
 void zs_flush(HostObject object)
 {
     ZStreamData *z = zs_data(object);
-    if (z->stream == nullptr)
+    if (zs_refused_within(z) || z->stream == nullptr)
         return;
     z->lastError = cs_flush(z->stream, Z_SYNC_FLUSH);
 }
@@ -17,5 +17,7 @@ PluginInteger zs_level(HostObject object) { return cs_level(zs_data(object)->str
 void zs_set_level(HostObject object, PluginWord, PluginInteger value)
 {
     ZStreamData *z = zs_data(object);
+    if (zs_refused_within(z))
+        return;
     z->lastError = z->stream ? cs_set_level(z->stream, value) : Z_STREAM_ERROR;
 }

@@ -6,11 +6,9 @@ void zs_write(HostObject object, HostString data)
 {
     ZStreamData *z = zs_data(object);
     const PluginInteger length = hs_length(data);
-    if (z->stream == nullptr || length <= 0) // nil reads as the empty string
+    if (zs_refused_within(z) || z->stream == nullptr || length <= 0) // nil reads as the empty string
         return;
-    z->lastError = 0;
-    if (cs_write(z->stream, hs_text(data), static_cast<uint32_t>(length)) != length)
-        z->lastError = 1;
+    z->lastError = cs_write(z->stream, hs_text(data), static_cast<uint32_t>(length)) == length ? 0 : 1;
 }
 
 // The string has room for count + 1 bytes, so counts that cannot be sized that way
@@ -19,7 +17,7 @@ void zs_write(HostObject object, HostString data)
 HostString zs_read(HostObject object, PluginInteger count)
 {
     ZStreamData *z = zs_data(object);
-    if (z->stream == nullptr || count <= 0 || count == INT32_MAX)
+    if (zs_refused_within(z) || z->stream == nullptr || count <= 0 || count == INT32_MAX)
         return nullptr;
     HostString s = REALBuildString(nullptr, count + 1);
     if (s == nullptr)
@@ -33,7 +31,7 @@ HostString zs_read(HostObject object, PluginInteger count)
 void zs_close(HostObject object)
 {
     ZStreamData *z = zs_data(object);
-    if (z->stream == nullptr)
+    if (zs_refused_within(z) || z->stream == nullptr)
         return;
     if (z->writeMode) {
         cs_flush(z->stream, Z_FULL_FLUSH);
@@ -48,6 +46,8 @@ void zs_close(HostObject object)
 void zs_seek(HostObject object, PluginInteger offset, PluginBoolean relative)
 {
     ZStreamData *z = zs_data(object);
+    if (zs_refused_within(z))
+        return;
     z->lastError = 0;
     if (z->stream == nullptr || (offset == 0 && relative))
         return;
@@ -60,7 +60,7 @@ PluginInteger zs_last_error(HostObject object) { return zs_data(object)->lastErr
 PluginBoolean zs_eof(HostObject object)
 {
     ZStreamData *z = zs_data(object);
-    return z->stream != nullptr && cs_eof(z->stream) != 0;
+    return z->stream == nullptr || cs_eof(z->stream) != 0; // nothing will ever be read
 }
 
 PluginInteger zs_position(HostObject object)

@@ -30,6 +30,8 @@ void zs_destroy(HostObject object)
 void zs_set_buffer(HostObject object, PluginWord, HostObject value)
 {
     ZStreamData *z = zs_data(object);
+    if (zs_refused_within(z))
+        return;
     REALUnlockObject(z->buffer);
     if (value != nullptr)
         REALLockObject(value);
@@ -62,6 +64,8 @@ void zs_open(HostObject object, HostObject folderItem, bool write, HostObject wr
              int32_t format)
 {
     ZStreamData *z = zs_data(object);
+    if (zs_refused_within(z))
+        return;
     // A constructor called again first ends what the one before opened: Close, then
     // the channel objects it held and its closed figures go.
     zs_close(object);

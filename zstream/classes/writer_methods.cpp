@@ -7,11 +7,11 @@
 void zs_write_block(HostObject object, PluginInteger count)
 {
     ZStreamData *z = zs_data(object);
-    if (z->stream == nullptr || count <= 0)
+    if (zs_refused_within(z) || z->stream == nullptr || count <= 0)
         return;
-    z->lastError = 0;
-    if (count > z->bufferSize || cs_write(z->stream, z->bufferData, static_cast<uint32_t>(count)) != count)
-        z->lastError = 1;
+    const bool taken = count <= z->bufferSize &&
+                       cs_write(z->stream, z->bufferData, static_cast<uint32_t>(count)) == count;
+    z->lastError = taken ? 0 : 1;
 }
 
 PluginInteger zs_crc(HostObject object)

@@ -88,6 +88,18 @@ inline int32_t zs_read_status(const CompressedStream *stream, int32_t delivered)
     return stream->status == Z_STREAM_END ? Z_OK : stream->status;
 }
 
+// While the stream is inside one of its channel routines or its bound writer's
+// WriteBlock, a call on the object from within would pull the stream from under
+// the call that is running: it does nothing but set LastError -2, and this answers
+// true. The outer call then sets LastError as it would have.
+inline bool zs_refused_within(ZStreamData *z)
+{
+    if (z->stream == nullptr || z->stream->inCallback == 0)
+        return false;
+    z->lastError = Z_STREAM_ERROR;
+    return true;
+}
+
 // Block reading and binding (ZStreamReader).
 PluginInteger zs_read_block(HostObject object);
 void zs_bind(HostObject object, HostObject writer);

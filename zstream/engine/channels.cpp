@@ -33,8 +33,10 @@ uint16_t cs_file_read(CompressedStream *stream, unsigned char *destination, uint
 uint16_t cs_object_read(CompressedStream *stream, unsigned char *destination, uint32_t *count)
 {
     const PluginInteger wanted = *count > INT32_MAX ? INT32_MAX : static_cast<PluginInteger>(*count);
+    stream->inCallback = 1;
     HostString answer = stream->readRoutine(stream->reader, wanted); // owned here
     uint16_t error = static_cast<uint16_t>(stream->lastErrorRoutine(stream->reader));
+    stream->inCallback = 0;
     const PluginInteger n = hs_length(answer);
     if (n < 0 || n > wanted) {
         *count = 0;
@@ -50,10 +52,7 @@ uint16_t cs_object_read(CompressedStream *stream, unsigned char *destination, ui
 
 int32_t cs_file_write(CompressedStream *stream, const unsigned char *bytes, uint32_t count)
 {
-    const size_t written = fwrite(bytes, 1, count, stream->file);
-    if (written != count)
-        stream->sinkDamaged = 1;
-    return static_cast<int32_t>(written);
+    return static_cast<int32_t>(fwrite(bytes, 1, count, stream->file));
 }
 
 // The writer object gets one host string per block, released once it returns. A
@@ -64,7 +63,9 @@ int32_t cs_object_write(CompressedStream *stream, const unsigned char *bytes, ui
     HostString block = REALBuildString(bytes, static_cast<PluginInteger>(count)); // owned here
     if (block == nullptr && count != 0)
         return 0;
+    stream->inCallback = 1;
     stream->writeRoutine(stream->writer, block);
+    stream->inCallback = 0;
     REALUnlockString(block);
     return static_cast<int32_t>(count);
 }

@@ -75,6 +75,9 @@ struct CompressedStream {
     ReadRoutine readRoutine;
     LastErrorRoutine lastErrorRoutine;
     uint64_t inputOffset; // reading: input offset of the next byte the read channel delivers
+    // A channel routine, or the bound writer's WriteBlock, is running: the stream
+    // object refuses calls made from within it.
+    uint8_t inCallback;
     // Reading: the input was passed through from its first byte, so positions are
     // input offsets and seeking moves the seek channel. Input that began with a
     // gzip member keeps uncompressed positions even once later bytes pass through.
@@ -82,11 +85,6 @@ struct CompressedStream {
     // The uncompressed position: bytes delivered (reading) or taken (writing). Input
     // passed through from its first byte counts input bytes one for one.
     uint64_t position;
-    // Writing: a file write, or a header or trailer write to any sink, fell short.
-    // The C library may have dropped buffered bytes with it, and a member without
-    // its framing cannot be whole, so what reached the sink can no longer be
-    // trusted, and every later drain (flush, close) and the close report it.
-    int32_t sinkDamaged;
     // Writing: the compression level and strategy in effect.
     int32_t level;
     int32_t strategy;
@@ -113,9 +111,10 @@ struct CompressedStream {
 // strategy. A writing stream uses `writer` with `writeRoutine` when writer is not
 // nil, else the file at path; a reading stream uses `reader` with its "Read" and
 // "LastError" routines under readerInterface when reader is not nil, else the
-// file. The objects are borrowed. format: what is read or written; gzip reading
-// passes other input through; Detect is for reading only, and a format that is
-// not one of CsFormat's gives no stream.
+// file. The objects are borrowed. format: what is read or written; a gzip header
+// reaches a file before cs_open returns; gzip reading passes other input through;
+// Detect is for reading only, and a format that is not one of CsFormat's gives no
+// stream.
 CompressedStream *cs_open(const char *path, const char *mode, HostObject writer, HostObject reader,
                           const char *readerInterface, PluginRoutine writeRoutine, CsFormat format);
 
@@ -130,8 +129,9 @@ inline bool cs_format_allowed(int32_t format, bool write)
 int32_t cs_destroy(CompressedStream *stream);
 
 // A reading stream that failed (bad data, a CRC-32 mismatch, a failed channel)
-// stays failed: it reads -1 and does not move. A writing stream in either status
-// does not move either.
+// stays failed: it reads -1 and does not move. A writing stream fails (Z_ERRNO)
+// once a write to its sink fell short: a member without all of its data and
+// framing cannot be whole, so it writes nothing more and does not move.
 inline bool cs_failed(const CompressedStream *stream)
 {
     return stream->status == Z_DATA_ERROR || stream->status == Z_ERRNO;
@@ -139,7 +139,9 @@ inline bool cs_failed(const CompressedStream *stream)
 
 // Reading.
 // Delivers up to count uncompressed bytes into destination: the count delivered
-// (0 at the end of the data), -1 once failed, Z_STREAM_ERROR for a null or writing stream.
+// (0 at the end of the data), -1 once failed, Z_STREAM_ERROR for a null or writing
+// stream. A read that has delivered bytes stops at the end of a member that input
+// other than gzip follows, so that passThrough turns on between two reads.
 int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count);
 // Non-zero once every later read answers nothing: the input has run dry and
 // inflate holds nothing more, or the stream failed or was cut short (its status is
@@ -165,15 +167,16 @@ int32_t cs_tell(CompressedStream *stream);
 
 // Writing.
 // Deflates count bytes: the count taken (less only when the sink or deflate
-// failed), Z_STREAM_ERROR for a null or reading stream.
+// failed, 0 once the stream has failed), Z_STREAM_ERROR for a null or reading stream.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
-// Hands everything deflate holds to the sink with the zlib flush mode, then flushes
-// the file: Z_OK or a negative zlib code (Z_ERRNO when the file could not take it).
+// Hands everything deflate holds to the sink with the zlib flush mode: Z_OK or a
+// negative zlib code (Z_ERRNO when the sink could not take it).
 int32_t cs_flush(CompressedStream *stream, int32_t flush);
 // From the next byte written on, deflates at level (0 to 9, or -1 for the
-// default); what was written before keeps the level it was taken with. Z_OK, a
-// failure of the sink or deflate, or Z_STREAM_ERROR for a null or reading stream
-// or a level out of range (the level is then kept).
+// default); what was written before keeps the level it was taken with, and the
+// level in effect changes nothing. Z_OK, a failure of the sink or deflate (Z_ERRNO
+// once the stream has failed), or Z_STREAM_ERROR for a null or reading stream or a
+// level out of range (the level is then kept).
 int32_t cs_set_level(CompressedStream *stream, int32_t level);
 // The level in effect on a writing stream; the default for a null or reading one.
 int32_t cs_level(const CompressedStream *stream);

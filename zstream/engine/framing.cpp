@@ -100,18 +100,20 @@ void cs_start_member(CompressedStream *stream)
     stream->memberStart = stream->crcLength;
 }
 
-// Run when inflate has finished a member: check its trailer, then look for what
-// follows. Input that ends inside the trailer is a data error, not an end.
+// Run when inflate has finished a member: check its trailer (the CRC-32, and the
+// length modulo 2^32, which inflate counts from the member's start), then look for
+// what follows. Input that ends inside the trailer is a data error, not an end.
 void cs_end_member(CompressedStream *stream, const unsigned char *unfolded)
 {
     cs_fold_crc(stream, unfolded, stream->zstream.next_out);
-    if (cs_get_u32le(stream) != cs_member_crc(stream) || cs_failed(stream)) {
-        cs_framing_cut(stream);
+    const uint32_t storedCrc = cs_get_u32le(stream);
+    const uint32_t storedLength = cs_get_u32le(stream);
+    if (cs_failed(stream))
+        return; // cut inside the trailer, or the channel failed
+    if (storedCrc != cs_member_crc(stream) || storedLength != static_cast<uint32_t>(stream->zstream.total_out)) {
+        stream->status = Z_DATA_ERROR; // -> failed
         return;
     }
-    cs_get_u32le(stream); // the size is not checked
-    if (cs_failed(stream))
-        return;
     cs_read_header(stream);
     if (stream->status == Z_OK) { // a next member, or bytes passed through, follow
         inflateReset(&stream->zstream);
@@ -135,11 +137,11 @@ void cs_frame_nothing(CompressedStream *) {}
 
 void cs_fold_nothing(CompressedStream *, const unsigned char *, uInt) {}
 
-// A short write damages the sink for good: the member cannot be whole, whatever follows.
+// A short write fails the stream: the member cannot be whole, whatever follows.
 void cs_put_framing(CompressedStream *stream, const unsigned char *bytes, uint32_t count)
 {
     if (stream->writeChannel(stream, bytes, count) != static_cast<int32_t>(count))
-        stream->sinkDamaged = 1;
+        stream->status = Z_ERRNO;
 }
 
 void cs_framing_cut(CompressedStream *stream)

@@ -90,7 +90,14 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
         stream->readChannel = cs_file_read;
     stream->seekChannel = cs_file_seek;
     stream->file = fopen(path, open.fopenMode);
-    return stream->file != nullptr;
+    if (stream->file == nullptr)
+        return false;
+    // Written unbuffered: the output goes in whole blocks anyway, each reaches the
+    // file when it is handed over (the header at the open), a failure shows at the
+    // write that met it, and nothing held back can reach the file after a failure.
+    if (stream->mode == 'w')
+        setvbuf(stream->file, nullptr, _IONBF, 0);
+    return true;
 }
 
 const CsFraming *cs_framing_of(CsFormat format)

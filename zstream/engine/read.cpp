@@ -78,13 +78,15 @@ bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
 // Input passed through from its first byte moves the file itself, also past its
 // end. The bytes on the way there are read, from the position or, going back,
 // from the first byte, so that the CRC-32 covers every byte up to the new
-// position. Input that cannot move (a channel object, a pipe) loses nothing: only
-// the current position is answered there.
+// position. A seek to the current position moves nothing, so the end stays as it
+// was; input that cannot move (a channel object, a pipe) answers only that one.
 int32_t cs_move_passed_input(CompressedStream *stream, uint64_t target)
 {
+    if (target == stream->position)
+        return 0;
     const uint64_t from = target < stream->position ? 0 : stream->position;
     if (!cs_can_seek(stream) || stream->seekChannel(stream, static_cast<int64_t>(from)) < 0)
-        return target == stream->position ? 0 : -1;
+        return -1;
     stream->zstream.avail_in = 0;
     stream->zstream.next_in = stream->inputBuffer;
     stream->inputEnded = 0;
@@ -129,7 +131,9 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
             stream->framing->endStream(stream, unfolded); // -> inflating, passing, ended or failed
             unfolded = z.next_out;
         }
-        if (stream->status != Z_OK || stream->inputEnded)
+        // Bytes passed through after a member come in a read of their own, so
+        // that a caller can tell where they start.
+        if (stream->status != Z_OK || stream->inputEnded || (stream->passThrough && z.avail_out != count))
             break;
     }
     cs_fold_crc(stream, unfolded, z.next_out);

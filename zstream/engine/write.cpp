@@ -7,14 +7,20 @@
 namespace {
 
 // Hands the first `count` bytes of the output buffer to the write channel, after
-// the format's header when it waited for the first deflate output.
+// the format's header when it waited for the first deflate output; a short write
+// fails the stream.
 bool cs_emit(CompressedStream *stream, uint32_t count)
 {
     if (stream->headerDue) {
         stream->headerDue = 0;
         stream->framing->putHeader(stream);
+        if (cs_failed(stream))
+            return false; // without its header the stream cannot be whole
     }
-    return stream->writeChannel(stream, stream->outputBuffer, count) == static_cast<int32_t>(count);
+    if (stream->writeChannel(stream, stream->outputBuffer, count) == static_cast<int32_t>(count))
+        return true;
+    stream->status = Z_ERRNO;
+    return false;
 }
 
 } // namespace
@@ -25,20 +31,16 @@ int32_t cs_drain(CompressedStream *stream, int32_t flush)
 {
     if (stream == nullptr || stream->mode != 'w')
         return Z_STREAM_ERROR;
-    if (stream->sinkDamaged) {
-        stream->status = Z_ERRNO;
+    if (cs_failed(stream))
         return Z_ERRNO;
-    }
     z_stream &z = stream->zstream;
     z.avail_in = 0;
     bool done = false;
     for (;;) {
         const uint32_t pending = kBufferSize - z.avail_out;
         if (pending != 0) {
-            if (!cs_emit(stream, pending)) {
-                stream->status = Z_ERRNO;
+            if (!cs_emit(stream, pending))
                 return Z_ERRNO;
-            }
             z.next_out = stream->outputBuffer;
             z.avail_out = kBufferSize;
         }
@@ -60,16 +62,16 @@ int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count)
 {
     if (stream == nullptr || stream->mode != 'w')
         return Z_STREAM_ERROR;
+    if (cs_failed(stream))
+        return 0;
     z_stream &z = stream->zstream;
     z.next_in = static_cast<const Bytef *>(bytes);
     z.avail_in = count;
     while (z.avail_in != 0) {
         if (z.avail_out == 0) {
             z.next_out = stream->outputBuffer;
-            if (!cs_emit(stream, kBufferSize)) {
-                stream->status = Z_ERRNO;
+            if (!cs_emit(stream, kBufferSize))
                 break;
-            }
             z.avail_out = kBufferSize;
         }
         stream->status = deflate(&z, Z_NO_FLUSH);
@@ -83,19 +85,9 @@ int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count)
     return static_cast<int32_t>(taken);
 }
 
-int32_t cs_flush(CompressedStream *stream, int32_t flush)
-{
-    const int32_t err = cs_drain(stream, flush);
-    if (err != Z_OK)
-        return err;
-    if (stream->file != nullptr && fflush(stream->file) != 0) {
-        // The C library may have dropped what it held: the member cannot be whole.
-        stream->sinkDamaged = 1;
-        stream->status = Z_ERRNO;
-        return Z_ERRNO;
-    }
-    return stream->status == Z_STREAM_END ? Z_OK : stream->status;
-}
+// A writing stream's file is unbuffered (cs_open), so what the drain hands over
+// has reached the system.
+int32_t cs_flush(CompressedStream *stream, int32_t flush) { return cs_drain(stream, flush); }
 
 namespace {
 
@@ -116,7 +108,11 @@ int32_t cs_set_level(CompressedStream *stream, int32_t level)
 {
     if (stream == nullptr || stream->mode != 'w' || level < Z_DEFAULT_COMPRESSION || level > Z_BEST_COMPRESSION)
         return Z_STREAM_ERROR;
+    if (cs_failed(stream))
+        return Z_ERRNO;
     const int32_t wanted = level == Z_DEFAULT_COMPRESSION ? kDefaultLevel : level;
+    if (wanted == stream->level)
+        return Z_OK; // as deflateParams: no block ends for a level already in effect
     // deflateParams answers Z_BUF_ERROR while it could not finish the old level's
     // block in the room left; drained, it has all the room again, so a few rounds do.
     constexpr int kRounds = 8;
@@ -169,8 +165,6 @@ int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t 
         *compressedSize = cs_compressed_size(stream);
         *crc = stream->crc;
         stream->framing->putTrailer(stream);
-        if (stream->sinkDamaged) // a trailer the sink did not take
-            stream->status = Z_ERRNO;
     }
     return cs_destroy(stream);
 }
