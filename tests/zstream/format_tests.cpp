@@ -105,6 +105,24 @@ TEST_F(ZStreamFormats, ZlibHeaderGoesOutWithTheFirstDeflateOutput)
     EXPECT_EQ(empty.held(), zlib_deflate(6, {}, kZlibWrapper));
 }
 
+// A sink that refuses the zlib header, which waits for the first deflate output,
+// fails the stream there for good, as one that refuses the gzip header at the open.
+TEST_F(ZStreamFormats, ZlibHeaderTheSinkRefusesFailsTheStream)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    Object w = host.create("ZStreamWriter", kWriterToFileInFormat, host.folder_item("/dev/full"), kZlib);
+    EXPECT_EQ(w.call<int32_t>(kLastError), 0) << "nothing written at the open";
+    w.call(kWrite, host.string("a line"));
+    EXPECT_EQ(w.call<int32_t>(kLastError), 0);
+    w.call("Flush");
+    EXPECT_EQ(w.call<int32_t>(kLastError), Z_ERRNO);
+    w.call(kWrite, host.string(kData));
+    EXPECT_EQ(w.call<int32_t>(kLastError), 1);
+    w.call("Close");
+    EXPECT_EQ(w.call<int32_t>(kLastError), Z_ERRNO);
+}
+
 // includeGZHeader false is format 2, and keeps writing bare deflate data.
 TEST_F(ZStreamFormats, BareBinaryStreamAnswersFormatTwo)
 {
