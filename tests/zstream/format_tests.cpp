@@ -347,6 +347,20 @@ TEST_F(ZStreamFormats, DetectionTellsGzipZlibAndText)
     }
 }
 
+// A single byte, which detection reads to the input's end, is still delivered by a
+// loop that reads while EOF is false.
+TEST_F(ZStreamFormats, DetectionLeavesAOneByteInputToBeRead)
+{
+    for (const SourceCase &source : kSources) {
+        SCOPED_TRACE(source.name);
+        Opened r(host, source, "x", kDetect);
+        EXPECT_FALSE(r.object.call<bool>(kEOF));
+        EXPECT_EQ(read_to_eof(r.object), "x");
+        EXPECT_EQ(r.object.call<int32_t>(kLastError), 0);
+        EXPECT_EQ(figure(r.object, "CRC"), crc_of("x"));
+    }
+}
+
 // The trial stops at 16 KiB: a stored block longer than that is taken for zlib
 // before its end; a zlib stream cut inside its first block is zlib, then -5.
 TEST_F(ZStreamFormats, DetectionTrialEndsWithTheInputOrAtSixteenKiB)

@@ -54,5 +54,8 @@ const CsFraming *cs_detect_framing(CompressedStream *stream)
     if (cs_look_ahead(stream, kZlibHeaderSize) >= kZlibHeaderSize &&
         cs_zlib_header_detected(z.next_in[0], z.next_in[1]) && cs_trial_inflate_succeeds(stream))
         return &kZlibFraming;
+    // As if detection had not looked: a single byte it read to the input's end must
+    // still be delivered before the end counts.
+    stream->inputEnded = 0;
     return &kGzipFraming;
 }
