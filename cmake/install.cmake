@@ -24,6 +24,7 @@ else()
 endif()
 file(WRITE ${CMAKE_BINARY_DIR}/dist.env
   "objcopy='${CMAKE_OBJCOPY}'\n"
+  "objdump='${CMAKE_OBJDUMP}'\n"
   "strip='${CMAKE_STRIP}'\n"
   "runner='${CMAKE_CROSSCOMPILING_EMULATOR}'\n"
   "exe='${CMAKE_EXECUTABLE_SUFFIX}'\n"

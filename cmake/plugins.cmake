@@ -19,7 +19,9 @@ function(kp_add_plugin name)
     configure_file(${KP_VERSIONINFO_TEMPLATE} ${CMAKE_BINARY_DIR}/versioninfo/${name}.rc @ONLY)
     target_sources(${name} PRIVATE ${CMAKE_BINARY_DIR}/versioninfo/${name}.rc)
   else()
-    target_link_options(${name} PRIVATE -Wl,--version-script=${KP_EXPORTS_MAP})
+    # What the compiler's runtime gives (64-bit division on 32-bit x86) is linked in:
+    # a plug-in needs the C library alone.
+    target_link_options(${name} PRIVATE -static-libgcc -Wl,--version-script=${KP_EXPORTS_MAP})
     if(NOT KP_SANITIZE)
       target_link_options(${name} PRIVATE -Wl,--no-undefined)
     endif()

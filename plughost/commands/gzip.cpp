@@ -51,7 +51,9 @@ const char kHelpEnd[] =
     "command's own output, a few bytes larger than gzip's. --rsyncable is refused\n"
     "(zlib has no such mode). A name whose output name would be too long fails with\n"
     "\"File name too long\" where gzip shortens it; a run killed by SIGKILL leaves its\n"
-    "hidden temporary (.plughost-...) beside the output.\n"
+    "hidden temporary (.plughost-...) beside the output; on Windows, which has no such\n"
+    "permission bits, the temporary is made as a plain create makes it, not readable\n"
+    "by its owner alone.\n"
     "\n"
     "Exit status: 0 when all went well, 1 when any file had an error, else 2 when any\n"
     "had a warning (an existing output, a folder without -r, an unknown suffix). A\n"
@@ -366,10 +368,10 @@ bool zlib_header(const char *bytes)
 // begin with gzip's magic number or a zlib header, whose format goes to `format`,
 // unless -f copies the input unchanged to standard output (with -c, or from
 // standard input); false after a message.
-bool check_magic(Run &run, const InputFile &input, bool toStandardOutput, std::string &taken, Format &format)
+bool check_magic(Run &run, InputFile &input, bool toStandardOutput, std::string &taken, Format &format)
 {
     char bytes[4];
-    const size_t n = fread(bytes, 1, sizeof bytes, input.stream());
+    const size_t n = input.read(bytes, sizeof bytes);
     taken.assign(bytes, n);
     format = Format::Gzip;
     if (n >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b')
@@ -378,8 +380,8 @@ bool check_magic(Run &run, const InputFile &input, bool toStandardOutput, std::s
         format = Format::Zlib;
         return true;
     }
-    if (ferror(input.stream())) {
-        error(run, input.name(), system_reason(errno));
+    if (input.error() != 0) {
+        error(run, input.name(), system_reason(input.error()));
         run.stop = true;
         return false;
     }
@@ -478,9 +480,26 @@ std::string with_last_name(const std::string &path, const std::string &name)
     return path.substr(0, separator == std::string::npos ? 0 : separator + 1) + name;
 }
 
+// The last part of a stored path, as gzip lists it: what follows the last separator
+// that has a name after it, trailing separators kept ("a/b/" gives "b/", "/" nothing).
+std::string last_part(const std::string &path)
+{
+    size_t start = path.find_first_not_of(kPathSeparators);
+    if (start == std::string::npos)
+        return std::string();
+    for (size_t at = start; (at = path.find_first_of(kPathSeparators, at)) != std::string::npos;) {
+        at = path.find_first_not_of(kPathSeparators, at);
+        if (at == std::string::npos)
+            break;
+        start = at;
+    }
+    return path.substr(start);
+}
+
 // -N: the stored name takes the place of the output's and the listed name, and a
 // stored time that this system can set becomes the output's modification time.
-// A name that is no plain name is refused with a warning, the names left as they are.
+// A listing, which makes no file, shows the stored path's last part; for an output
+// a name that is no plain name is refused with a warning, the name left as it is.
 void use_stored_header(Run &run, const InputFile &input, const StoredHeader &header, bool nameStored,
                        std::string &outName, std::string &listName, FileInfo &like)
 {
@@ -488,12 +507,10 @@ void use_stored_header(Run &run, const InputFile &input, const StoredHeader &hea
         like.modified = {header.time, 0};
     if (!nameStored || (outName.empty() && !run.s.list))
         return;
-    if (!plain_name(header.name)) {
-        warning(run, input.name(), "stored name '" + header.name + "' is not a plain file name -- ignored");
-        return;
-    }
     if (run.s.list)
-        listName = header.name;
+        listName = with_last_name(listName, last_part(header.name));
+    else if (!plain_name(header.name))
+        warning(run, input.name(), "stored name '" + header.name + "' is not a plain file name -- ignored");
     else
         outName = with_last_name(outName, header.name);
 }
@@ -502,7 +519,7 @@ void use_stored_header(Run &run, const InputFile &input, const StoredHeader &hea
 constexpr unsigned char kNameFlag = 0x08;
 
 // Works on an open input: into `outName`, or to standard output (or nowhere) when it is empty.
-void process_input(Run &run, const InputFile &input, std::string outName, std::string listName)
+void process_input(Run &run, InputFile &input, std::string outName, std::string listName)
 {
     const uint64_t size = input.info().regular ? input.info().size : 0;
     FileInfo like = input.info();
@@ -515,7 +532,7 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
             return;
         const bool nameStored = format == Format::Gzip && taken.size() >= 4 &&
                                 (static_cast<unsigned char>(taken[3]) & kNameFlag);
-        decompression.emplace(input.stream(), std::move(taken), format);
+        decompression.emplace(input, std::move(taken), format);
         if (run.s.restoreName)
             use_stored_header(run, input, decompression->header(), nameStored, outName, listName, like);
         // As gzip, -f with standard output (or -t) passes trailing bytes as it
@@ -526,7 +543,7 @@ void process_input(Run &run, const InputFile &input, std::string outName, std::s
         };
     } else {
         work = [&](FILE *out, const std::string &name, Transfer &t) {
-            return compress(input.stream(), input.name(), size, out, name, compressed_format(run.s), run.s.level, t);
+            return compress(input, size, out, name, compressed_format(run.s), run.s.level, t);
         };
     }
     Transfer t;

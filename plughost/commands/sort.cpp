@@ -51,7 +51,9 @@ const char kHelp[] =
     "symbolic link the file it leads to is replaced and the link kept), or written in\n"
     "place when its folder takes no new file; a line longer than 2 GiB is refused (a\n"
     "host string's length is 32-bit); a run killed by SIGKILL leaves its hidden\n"
-    "temporary (.plughost-...) beside FILE. Exit status: 0, or 2 on any error.\n";
+    "temporary (.plughost-...) beside FILE; on Windows, which has no such permission\n"
+    "bits, the temporary is made as a plain create makes it, not readable by its\n"
+    "owner alone. Exit status: 0, or 2 on any error.\n";
 
 constexpr int kFailed = 2;
 
@@ -97,7 +99,7 @@ constexpr size_t kChunk = 1 << 20;
 bool read_input(const std::string &name, Input &input)
 {
     InputFile file;
-    if (!file.open(name))
+    if (!file.open(name, InputFile::kWaitForWriter))
         return false;
     try {
         std::string piece;
@@ -105,7 +107,7 @@ bool read_input(const std::string &name, Input &input)
         do {
             const size_t used = piece.size();
             piece.resize(used + kChunk);
-            got = fread(piece.data() + used, 1, kChunk, file.stream());
+            got = file.read(piece.data() + used, kChunk);
             piece.resize(used + got);
             const size_t whole = piece.rfind('\n') + 1; // 0 while no line is whole
             if (got == kChunk && whole != 0) {
@@ -124,8 +126,8 @@ bool read_input(const std::string &name, Input &input)
         report(file.name(), "not enough memory");
         return false;
     }
-    if (ferror(file.stream())) {
-        report(file.name(), system_reason(errno));
+    if (file.error() != 0) {
+        report(file.name(), system_reason(file.error()));
         return false;
     }
     input.ends.emplace_back(input.size, file.name());
@@ -240,8 +242,9 @@ int read_options(const CommandLine &line, Settings &s)
     return 0;
 }
 
-// An output that exists must be one the caller may write; checked before any input
-// is read. False after a message.
+// An output that exists must be one the caller may write, and a name that cannot
+// be looked up (a loop of links) is refused; checked before any input is read.
+// False after a message.
 bool output_allowed(const std::string &name)
 {
     FileInfo existing;
@@ -249,8 +252,12 @@ bool output_allowed(const std::string &name)
         report("''", system_reason(ENOENT));
         return false;
     }
-    if (!file_info(name, true, existing))
-        return true;
+    if (!file_info(name, true, existing)) {
+        if (errno == ENOENT)
+            return true;
+        report(name, system_reason(errno));
+        return false;
+    }
     if (existing.directory || !may_write_file(name)) {
         report(name, system_reason(existing.directory ? EISDIR : errno));
         return false;

@@ -58,6 +58,13 @@ void report_write_failure(const OutputChannel &channel, int32_t lastError, const
     report(outName, channel.failed ? system_reason(channel.error) : class_reason(lastError));
 }
 
+// Whether a byte is left to read (which is then taken).
+bool more_input(InputFile &in)
+{
+    unsigned char byte;
+    return in.read(&byte, 1) != 0;
+}
+
 } // namespace
 
 uint64_t framing_of(Format format)
@@ -70,16 +77,16 @@ uint64_t framing_of(Format format)
     return 0;
 }
 
-bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName,
-              Format format, int level, Transfer &transfer)
+bool compress(InputFile &in, uint64_t inputSize, FILE *out, const std::string &outName, Format format, int level,
+              Transfer &transfer)
 {
     transfer.framing = framing_of(format);
     plughost::Host &host = plughost::host();
     plughost::Object block = host.memory_block(kBlockSize);
     unsigned char *bytes = block_bytes(block);
-    size_t n = fread(bytes, 1, kBlockSize, in);
-    if (n == 0 && ferror(in)) {
-        report(inName, system_reason(errno));
+    size_t n = in.read(bytes, kBlockSize);
+    if (n == 0 && in.error() != 0) {
+        report(in.name(), system_reason(in.error()));
         transfer.inputFailed = true;
         return false;
     }
@@ -95,8 +102,8 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
         report_write_failure(channel, opened, outName);
         return false;
     }
-    Progress progress(inName, inputSize, 64ull << 20);
-    for (; n > 0; n = fread(bytes, 1, kBlockSize, in)) {
+    Progress progress(in.name(), inputSize, 64ull << 20);
+    for (; n > 0; n = in.read(bytes, kBlockSize)) {
         writer.call("WriteBlock(count as Integer)", static_cast<int32_t>(n));
         if (int32_t error = writer.call<int32_t>(kLastError)) {
             report_write_failure(channel, error, outName);
@@ -105,8 +112,8 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
         transfer.in += n;
         progress.advance(transfer.in, inputSize);
     }
-    if (ferror(in)) {
-        report(inName, system_reason(errno));
+    if (in.error() != 0) {
+        report(in.name(), system_reason(in.error()));
         transfer.inputFailed = true;
         // The writer closes itself when released: what it would write now (the
         // rest of the data and the trailer) must not make the cut data look whole.
@@ -124,16 +131,16 @@ bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out
 }
 
 struct Decompression::Reader {
-    FILE *in;
+    InputFile *in;
     plughost::Object block;
     plughost::Object source;
     plughost::Object reader;
 };
 
-Decompression::Decompression(FILE *in, std::string taken, Format format) : reader_(new Reader), format_(format)
+Decompression::Decompression(InputFile &in, std::string taken, Format format) : reader_(new Reader), format_(format)
 {
     plughost::Host &host = plughost::host();
-    reader_->in = in;
+    reader_->in = &in;
     reader_->block = host.memory_block(kBlockSize);
     reader_->source = host.make<InputChannel>(in, std::move(taken));
     if (format == Format::Gzip) {
@@ -189,8 +196,8 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
             return false;
         }
         if (error != 0 || n < 0) {
-            report(inName, channel.error != 0 ? system_reason(channel.error) : class_reason(error));
-            transfer.inputFailed = channel.error != 0;
+            report(inName, channel.error() != 0 ? system_reason(channel.error()) : class_reason(error));
+            transfer.inputFailed = channel.error() != 0;
             return false;
         }
         if (n == 0)
@@ -204,7 +211,7 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
     // A zlib stream ends with its trailer: what follows is not read as data.
     const auto used = static_cast<uint32_t>(reader.get<int32_t>("CompressedSize"));
     transfer.trailingIgnored = format_ == Format::Zlib &&
-                               (static_cast<uint32_t>(channel.delivered) != used || fgetc(reader_->in) != EOF);
+                               (static_cast<uint32_t>(channel.delivered) != used || more_input(*reader_->in));
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "common/files.h"
+
 namespace command {
 
 // The stream formats, numbered as the stream classes take them.
@@ -26,12 +28,12 @@ struct Transfer {
 };
 
 // Compresses `in` into `out` in `format` at `level` (1 to 9); false after a
-// message naming `inName` or `outName`, whichever failed. When a read fails the
+// message naming `in` or `outName`, whichever failed. When a read fails the
 // output stops where it was: what was written stays, and no trailer follows, so
 // that a reader sees the data cut; an input that fails before any byte was read
 // writes nothing.
-bool compress(FILE *in, const std::string &inName, uint64_t inputSize, FILE *out, const std::string &outName,
-              Format format, int level, Transfer &transfer);
+bool compress(InputFile &in, uint64_t inputSize, FILE *out, const std::string &outName, Format format, int level,
+              Transfer &transfer);
 
 // What the header of the first member stores.
 struct StoredHeader {
@@ -39,12 +41,12 @@ struct StoredHeader {
     uint32_t time = 0; // seconds since 1970, 0 when none
 };
 
-// A decompression of `in` in `format` (gzip or zlib), of which `taken` was read
-// already: made, it has read the first header, so that what a gzip header stores is
-// known before any output is.
+// A decompression of `in` (borrowed for its life) in `format` (gzip or zlib), of
+// which `taken` was read already: made, it has read the first header, so that what
+// a gzip header stores is known before any output is.
 class Decompression {
 public:
-    Decompression(FILE *in, std::string taken, Format format);
+    Decompression(InputFile &in, std::string taken, Format format);
     ~Decompression();
     Decompression(const Decompression &) = delete;
     Decompression &operator=(const Decompression &) = delete;

@@ -1,6 +1,6 @@
 // plughost gunzip -N: the output takes the name and the time the header stores, a
 // name only when it names a file in the output's folder; -n and the default leave
-// both unused; -l -N lists the stored name. Where the behaviour is gzip's, gzip -N
+// both unused; -l -N lists the stored name (of a path, its last part). Where the behaviour is gzip's, gzip -N
 // runs the same row in a fresh folder and must leave the same files.
 #include <gtest/gtest.h>
 
@@ -198,13 +198,20 @@ const ListRow kLists[] = {
     {"-l alone lists the file's own name", {}, {"gunzip", "-l"}, 0, "in", ""},
     {"-l -n too", {}, {"gunzip", "-l", "-n"}, 0, "in", ""},
     {"no name stored", {.hasName = false}, {"gunzip", "-l", "-N"}, 0, "in", ""},
-    {"a name with a slash is refused",
-     {.name = "sub/inner.txt"},
+    // A listing makes no file: a path lists as its last part, as gzip lists it.
+    {"a name with a slash lists its last part", {.name = "sub/inner.txt"}, {"gunzip", "-l", "-N"}, 0, "inner.txt", ""},
+    {"gzip -l -N too, of an absolute name", {.name = "/tmp/x"}, {"gzip", "-lN"}, 0, "x", ""},
+    {"a trailing slash stays with the last part", {.name = "a/sub/"}, {"gunzip", "-l", "-N"}, 0, "sub/", ""},
+    {"the name . as stored", {.name = "."}, {"gunzip", "-l", "-N"}, 0, ".", ""},
+    {"the name .. as stored", {.name = ".."}, {"gunzip", "-l", "-N"}, 0, "..", ""},
+    {"an empty stored name lists as empty", {.name = ""}, {"gunzip", "-l", "-N"}, 0, "", ""},
+    {kBackslashSeparates ? "a backslash separates folders in a listing here"
+                         : "a backslash is part of a listed name here",
+     {.name = "sub\\x"},
      {"gunzip", "-l", "-N"},
-     2,
-     "in",
-     refused("sub/inner.txt"),
-     false},
+     0,
+     kBackslashSeparates ? "x" : "sub\\x",
+     ""},
 };
 
 class ListNames : public ::testing::TestWithParam<ListRow> {};

@@ -20,8 +20,10 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -63,6 +65,7 @@ struct Row {
     bool peer = true;              // the peer runs the row too and ends with the same status
     std::string piped = {};        // standard input through a pipe holding these bytes instead
     bool closedStdin = false;      // standard input closed instead
+    bool failReadOnce = false;     // with kReadFault: only the one read fails, the next ones go on
 };
 
 void PrintTo(const Row &row, std::ostream *out) { *out << row.name; }
@@ -117,6 +120,15 @@ std::string noise(size_t size)
 }
 
 const std::string kLines = "pear\napple\nfig\n";
+
+// 1 MiB of letters in lines of 64 bytes.
+std::string noise_lines_text()
+{
+    std::string text = noise(1 << 20);
+    for (size_t at = 0; at < text.size(); ++at)
+        text[at] = at % 64 == 63 ? '\n' : static_cast<char>('a' + static_cast<unsigned char>(text[at]) % 26);
+    return text;
+}
 const std::string kSorted = "apple\nfig\npear\n";
 const std::string kNoise = noise(1 << 20);
 
@@ -158,18 +170,10 @@ Launch launch_of(const Row &row, const Folder &folder)
     launch.closedStdin = row.closedStdin;
 #if defined(KP_READ_FAULT)
     if (row.needs & kReadFault) {
-        const char *asan = getenv("ASAN_OPTIONS");
-        // LD_PRELOAD splits on spaces: the library goes by its bare name, found
-        // through LD_LIBRARY_PATH, so that a build folder may hold a space.
-        const std::filesystem::path fault(KP_READ_FAULT);
-        launch.environment = {
-            {"LD_PRELOAD", fault.filename().string()},
-            {"LD_LIBRARY_PATH", fault.parent_path().string()},
-            {"KP_FAIL_READ_AFTER", std::to_string(row.failReadAfter)},
-            {"KP_FAIL_READ_PATH", *row.failReadPath ? folder.path(row.failReadPath) : ""},
-            // The sanitizer runtime would want to be loaded first.
-            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"},
-        };
+        preload(launch, KP_READ_FAULT);
+        launch.environment.emplace_back("KP_FAIL_READ_AFTER", std::to_string(row.failReadAfter));
+        launch.environment.emplace_back("KP_FAIL_READ_PATH", *row.failReadPath ? folder.path(row.failReadPath) : "");
+        launch.environment.emplace_back("KP_FAIL_READ_ONCE", row.failReadOnce ? "1" : "0");
     }
 #endif
     return launch;
@@ -360,6 +364,20 @@ const Row kSortOutput[] = {
      2,
      "plughost sort: d: Is a directory\n",
      [](const Folder &f, const Result &) { EXPECT_EQ(f.entries().at("d").kind, "folder"); }},
+    {"a loop of symbolic links is refused and kept",
+     [](const Folder &f) {
+         lines(f);
+         f.symlink("loop2", "loop");
+         f.symlink("loop", "loop2");
+     },
+     {"sort", "-o", "loop", "in"},
+     2,
+     "plughost sort: loop: Too many levels of symbolic links\n",
+     [](const Folder &f, const Result &) {
+         EXPECT_EQ(f.entries().at("loop").kind, "link -> loop2");
+         EXPECT_EQ(f.entries().at("loop2").kind, "link -> loop");
+     },
+     kPosix},
 };
 
 class SortOutput : public ::testing::TestWithParam<Row> {};
@@ -479,6 +497,90 @@ const Row kFailedInput[] = {
      "d"},
     closed_stdin_row(),
 };
+
+// A row whose input has one read that fails after 200,000 bytes, the reads after it
+// going on as on a flaky disk: the message names the system's error, and nothing
+// after the failure is read.
+Row flaky_read_row(const char *name, std::function<void(const Folder &)> setup, std::vector<std::string> args,
+                   int status, const char *message, std::function<void(const Folder &, const Result &)> check,
+                   const char *input, const char *failReadPath)
+{
+    Row row{name, std::move(setup), std::move(args), status, message, std::move(check), kReadFault, input};
+    row.failReadAfter = 200000;
+    row.failReadPath = failReadPath;
+    row.failReadOnce = true;
+    return row;
+}
+
+void noise_lines(const Folder &f) { f.write("lines", noise_lines_text()); }
+
+// sort reads through the C library's own entry to read(2), which the fault does not reach.
+Row sort_flaky_read_row()
+{
+    Row row = flaky_read_row(
+        "sort", noise_lines, {"sort", "lines"}, 2, "plughost sort: lines: Input/output error\n",
+        [](const Folder &, const Result &r) { EXPECT_EQ(r.outcome.out, ""); }, "", "lines");
+    row.peer = false;
+    return row;
+}
+
+void noise_file(const Folder &f) { f.write("big", kNoise); }
+void compressed_noise(const Folder &f) { f.write("big.gz", gzip_member(kNoise)); }
+
+void expect_start_of_noise(const Folder &, const Result &r)
+{
+    EXPECT_LT(r.outcome.out.size(), kNoise.size());
+    EXPECT_TRUE(r.outcome.out == kNoise.substr(0, r.outcome.out.size())) << "not the start of the data";
+}
+
+void expect_cut_noise(const Folder &, const Result &r) { expect_cut_member(r.outcome.out, kNoise); }
+
+// A row that reads /proc/self/mem, the command's own memory: its first read, at
+// address 0, fails with a real EIO from the system.
+Row own_memory_row(const char *name, std::vector<std::string> args, int status, const char *message)
+{
+    Row row{name, nullptr, std::move(args), status, message};
+    row.needs = kPosix;
+    return row;
+}
+
+const Row kFlakyInput[] = {
+    flaky_read_row("gzip -c of a file", noise_file, {"gzip", "-c", "big"}, 1,
+                   "plughost gzip: big: Input/output error\n", expect_cut_noise, "", "big"),
+    flaky_read_row(
+        "gzip of a file", noise_file, {"gzip", "big"}, 1, "plughost gzip: big: Input/output error\n",
+        [](const Folder &f, const Result &) { EXPECT_FALSE(f.has("big.gz")); }, "", "big"),
+    flaky_read_row("gzip of standard input", noise_file, {"gzip"}, 1, "plughost gzip: stdin: Input/output error\n",
+                   expect_cut_noise, "big", ""),
+    flaky_read_row("gunzip -c of a file", compressed_noise, {"gunzip", "-c", "big.gz"}, 1,
+                   "plughost gunzip: big.gz: Input/output error\n", expect_start_of_noise, "", "big.gz"),
+    flaky_read_row(
+        "gunzip of a file", compressed_noise, {"gunzip", "big.gz"}, 1, "plughost gunzip: big.gz: Input/output error\n",
+        [](const Folder &f, const Result &) { EXPECT_FALSE(f.has("big")); }, "", "big.gz"),
+    flaky_read_row("gunzip of standard input", compressed_noise, {"gunzip", "-c"}, 1,
+                   "plughost gunzip: stdin: Input/output error\n", expect_start_of_noise, "big.gz", ""),
+    flaky_read_row("gunzip -t", compressed_noise, {"gunzip", "-t", "big.gz"}, 1,
+                   "plughost gunzip: big.gz: Input/output error\n", nullptr, "", "big.gz"),
+    flaky_read_row("gunzip -l", compressed_noise, {"gunzip", "-l", "big.gz"}, 1,
+                   "plughost gunzip: big.gz: Input/output error\n", nullptr, "", "big.gz"),
+    sort_flaky_read_row(),
+    own_memory_row("gzip -c of its own memory", {"gzip", "-c", "/proc/self/mem"}, 1,
+                   "plughost gzip: /proc/self/mem: Input/output error\n"),
+    own_memory_row("gunzip -c of its own memory", {"gunzip", "-c", "/proc/self/mem"}, 1,
+                   "plughost gunzip: /proc/self/mem: Input/output error\n"),
+    own_memory_row("gunzip -t of its own memory", {"gunzip", "-t", "/proc/self/mem"}, 1,
+                   "plughost gunzip: /proc/self/mem: Input/output error\n"),
+    own_memory_row("gunzip -l of its own memory", {"gunzip", "-l", "/proc/self/mem"}, 1,
+                   "plughost gunzip: /proc/self/mem: Input/output error\n"),
+    own_memory_row("sort of its own memory", {"sort", "/proc/self/mem"}, 2,
+                   "plughost sort: /proc/self/mem: Input/output error\n"),
+};
+
+class FlakyInput : public ::testing::TestWithParam<Row> {};
+
+TEST_P(FlakyInput, NamesTheSystemsErrorAndStopsReading) { run_table_row(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlakyInput, ::testing::ValuesIn(kFlakyInput), row_name);
 
 class FailedInput : public ::testing::TestWithParam<Row> {};
 
@@ -713,5 +815,96 @@ class FullOutput : public ::testing::TestWithParam<Row> {};
 TEST_P(FullOutput, FailsWithAWriteError) { run_table_row(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullOutput, ::testing::ValuesIn(kFullOutput), row_name);
+
+#if !defined(_WIN32)
+
+// Where the process waits in the kernel ("0" when it runs, or when the kernel does not say).
+std::string waiting_place(int pid)
+{
+    const std::string text = read_file("/proc/" + std::to_string(pid) + "/wchan");
+    return text.substr(0, text.find('\n'));
+}
+
+// True when the kernel says where a process waits: a child stopped by its own
+// signal shows the place.
+bool waiting_places_shown()
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid)
+        return false;
+    const std::string place = waiting_place(pid);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return !place.empty() && place != "0";
+}
+
+// How a process that opens a FIFO went: it waited for the FIFO's writer, or ended first.
+enum FifoOpen { kWaits, kEnded };
+
+// Watches `pid` until it waits in the open of a FIFO for a writer or ends, without reaping it.
+FifoOpen watch_fifo_open(int pid)
+{
+    for (;;) {
+        if (waiting_place(pid) == "wait_for_partner")
+            return kWaits;
+        siginfo_t info = {};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid)
+            return kEnded;
+        sched_yield();
+    }
+}
+
+// Starts the program (plughost sort, or sort) on the FIFO, opens it for writing only
+// once the program waits for a writer, and writes the lines.
+Outcome sort_fifo_written_late(const Folder &folder, const std::string &peer, FifoOpen &seen)
+{
+    Launch launch;
+    launch.directory = folder.path();
+    launch.fileSizeLimit = kFileSizeLimit;
+    if (peer.empty()) {
+        launch.args = {"sort", "fifo"};
+    } else {
+        launch.args = {"fifo"};
+        launch.environment.emplace_back("LC_ALL", "C");
+    }
+    Started started = peer.empty() ? start_plughost(launch) : start_program(peer, launch);
+    seen = watch_fifo_open(started.pid);
+    if (seen == kWaits) {
+        const int fd = open(folder.path("fifo").c_str(), O_WRONLY);
+        EXPECT_GE(fd, 0) << "the FIFO could not be opened for writing";
+        if (fd >= 0) {
+            EXPECT_EQ(write(fd, kLines.data(), kLines.size()), static_cast<ssize_t>(kLines.size()));
+            close(fd);
+        }
+    }
+    return wait_for(started);
+}
+
+TEST(SortFifo, WaitsForAWriterThatOpensLateAsSort)
+{
+    if (!waiting_places_shown())
+        GTEST_SKIP() << "this kernel does not show where a process waits (/proc/PID/wchan)";
+    for (const std::string peer : {"", "sort"}) {
+        if (!peer.empty() && !have_program(peer))
+            continue;
+        SCOPED_TRACE(peer.empty() ? "plughost sort" : peer);
+        Folder folder("fifo");
+        make_fifo(folder, "fifo");
+        FifoOpen seen = kEnded;
+        const Outcome outcome = sort_fifo_written_late(folder, peer, seen);
+        EXPECT_EQ(seen, kWaits) << "it ended before the FIFO had a writer: " << outcome.err;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, kSorted);
+        EXPECT_EQ(folder.leftovers(), "");
+    }
+}
+
+#endif
 
 } // namespace

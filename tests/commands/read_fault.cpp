@@ -1,6 +1,8 @@
 // Loaded into plughost with LD_PRELOAD: read(2) of one file gives the bytes it has up
-// to KP_FAIL_READ_AFTER, then fails with EIO, as a failing disk does. The file is
-// standard input, or the one KP_FAIL_READ_PATH names (the same device and inode).
+// to KP_FAIL_READ_AFTER, then fails with EIO, as a failing disk does: every later
+// read, or with KP_FAIL_READ_ONCE=1 that one read only, the next ones going on
+// from where it failed, as a flaky disk does. The file is standard input, or the
+// one KP_FAIL_READ_PATH names (the same device and inode).
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -31,9 +33,15 @@ extern "C" __attribute__((visibility("default"))) ssize_t read(int fd, void *byt
         const char *after = getenv("KP_FAIL_READ_AFTER");
         return after != nullptr ? strtoull(after, nullptr, 10) : 0;
     }();
-    if (!is_chosen(fd))
+    static const bool once = [] {
+        const char *value = getenv("KP_FAIL_READ_ONCE");
+        return value != nullptr && *value == '1';
+    }();
+    static bool failed = false;
+    if (!is_chosen(fd) || (once && failed))
         return real(fd, bytes, size);
     if (left == 0) {
+        failed = true;
         errno = EIO;
         return -1;
     }

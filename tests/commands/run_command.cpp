@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -175,6 +176,8 @@ Started start_words(const std::vector<std::string> &words, const Launch &launch)
         setrlimit(RLIMIT_AS, &limit);
     }
     signal(SIGPIPE, launch.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    if (launch.creationMask >= 0)
+        umask(static_cast<mode_t>(launch.creationMask));
     const int in = launch.stdinDescriptor >= 0
                        ? launch.stdinDescriptor
                        : open_or_die(launch.input.empty() ? "/dev/null" : launch.input, O_RDONLY);
@@ -210,11 +213,33 @@ std::string plughost_path() { return PLUGHOST_PATH; }
 
 Started start_plughost(const Launch &launch) { return start_words(plughost_words(launch), checked(launch)); }
 
-Outcome wait_for(Started &started)
+void preload(Launch &launch, const std::string &library)
+{
+    const char *asan = getenv("ASAN_OPTIONS");
+    // LD_PRELOAD splits on spaces: the library goes by its bare name, found through
+    // LD_LIBRARY_PATH, so that a build folder may hold a space.
+    const fs::path path(library);
+    launch.environment.emplace_back("LD_PRELOAD", path.filename().string());
+    launch.environment.emplace_back("LD_LIBRARY_PATH", path.parent_path().string());
+    launch.environment.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+}
+
+bool wait_until_stopped(Started &started)
 {
     int status = 0;
+    if (waitpid(started.pid, &status, WUNTRACED) != started.pid)
+        return false;
+    if (WIFSTOPPED(status))
+        return true;
+    started.ended = status;
+    return false;
+}
+
+Outcome wait_for(Started &started)
+{
+    int status = started.ended;
     Outcome outcome;
-    if (waitpid(started.pid, &status, 0) == started.pid) {
+    if (status != -1 || waitpid(started.pid, &status, 0) == started.pid) {
         if (WIFEXITED(status))
             outcome.status = WEXITSTATUS(status);
         else if (WIFSIGNALED(status))
@@ -235,11 +260,16 @@ Outcome run_plughost(const Launch &launch)
     return wait_for(started);
 }
 
-Outcome run_program(const std::string &program, const Launch &launch)
+Started start_program(const std::string &program, const Launch &launch)
 {
     std::vector<std::string> words = {program};
     words.insert(words.end(), launch.args.begin(), launch.args.end());
-    Started started = start_words(words, launch);
+    return start_words(words, launch);
+}
+
+Outcome run_program(const std::string &program, const Launch &launch)
+{
+    Started started = start_program(program, launch);
     return wait_for(started);
 }
 

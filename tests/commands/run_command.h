@@ -27,6 +27,7 @@ struct Launch {
     bool closedStdin = false;  // standard input closed instead (not on Windows)
     int stderrDescriptor = -1; // given as standard error, which Outcome::err then lacks (not on Windows)
     int stdoutDescriptor = -1; // given as standard output instead of `output` (not on Windows)
+    int creationMask = -1;     // the umask for the run (not on Windows); -1: the test's
 };
 
 struct Outcome {
@@ -51,14 +52,23 @@ bool address_space_limit_holds(uint64_t limit);
 #endif
 
 #if !defined(_WIN32)
+// Preloads `library`, a module the tests build, into the run (with the sanitizer's
+// runtime, when there is one, content not to be loaded first).
+void preload(Launch &launch, const std::string &library);
+
 // plughost started and not yet waited for.
 struct Started {
     int pid = -1;
     std::string outFile, errFile;
     bool captured = false;
+    int ended = -1; // the wait status once it ended, while not yet waited for by wait_for
 };
 Started start_plughost(const Launch &launch);
+// A program of this machine found on the PATH, started and not yet waited for.
+Started start_program(const std::string &program, const Launch &launch);
 Outcome wait_for(Started &started);
+// Waits until it stops (SIGSTOP) or ends; true when it stopped.
+bool wait_until_stopped(Started &started);
 #endif
 
 } // namespace command_test

@@ -5,6 +5,7 @@
 // run is held to a file size limit, so a regression cannot fill the disk.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -15,8 +16,11 @@
 #if !defined(_WIN32)
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -253,9 +257,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeOutput, ::testing::ValuesIn(kRows),
 struct SignalRow {
     const char *verb;
     int signal;
+    std::string name;
 };
 
-void PrintTo(const SignalRow &row, std::ostream *out) { *out << row.verb << ", signal " << row.signal; }
+void PrintTo(const SignalRow &row, std::ostream *out) { *out << row.verb << ", SIG" << row.name; }
+
+// Every asynchronous signal whose default action ends the process, for gzip; a few for gunzip.
+std::vector<SignalRow> signal_rows()
+{
+    std::vector<SignalRow> rows = {
+        {"gzip", SIGHUP, "HUP"},
+        {"gzip", SIGINT, "INT"},
+        {"gzip", SIGPIPE, "PIPE"},
+        {"gzip", SIGTERM, "TERM"},
+        {"gzip", SIGQUIT, "QUIT"},
+        {"gzip", SIGALRM, "ALRM"},
+        {"gzip", SIGUSR1, "USR1"},
+        {"gzip", SIGUSR2, "USR2"},
+        {"gzip", SIGVTALRM, "VTALRM"},
+        {"gzip", SIGPROF, "PROF"},
+        {"gzip", SIGXCPU, "XCPU"},
+        {"gzip", SIGXFSZ, "XFSZ"},
+        {"gzip", SIGIO, "IO"},
+        {"gzip", SIGPWR, "PWR"},
+#if defined(SIGSTKFLT)
+        {"gzip", SIGSTKFLT, "STKFLT"},
+#endif
+        {"gunzip", SIGINT, "INT"},
+        {"gunzip", SIGTERM, "TERM"},
+        {"gunzip", SIGHUP, "HUP"},
+    };
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        rows.push_back({"gzip", signal, "RTMIN_" + std::to_string(signal - SIGRTMIN)});
+    return rows;
+}
 
 class SignalCleanup : public ::testing::TestWithParam<SignalRow> {};
 
@@ -308,6 +343,8 @@ private:
 TEST_P(SignalCleanup, RemovesTheTemporaryAndDiesOfTheSignal)
 {
     const SignalRow &row = GetParam();
+    if (row.signal > SIGRTMAX - 2 && std::getenv("KP_EMULATED"))
+        GTEST_SKIP() << "qemu-user keeps the two highest real-time signals for itself and cannot pass them on";
     Folder folder("signal");
     // Zeros compress fast but not instantly: long enough to be caught writing.
     const bool gunzip = std::string(row.verb) == "gunzip";
@@ -336,14 +373,8 @@ TEST_P(SignalCleanup, RemovesTheTemporaryAndDiesOfTheSignal)
     EXPECT_FALSE(folder.has(gunzip ? "big" : "big.gz"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalCleanup,
-                         ::testing::Values(SignalRow{"gzip", SIGINT}, SignalRow{"gzip", SIGTERM},
-                                           SignalRow{"gzip", SIGHUP}, SignalRow{"gzip", SIGXCPU},
-                                           SignalRow{"gunzip", SIGINT}, SignalRow{"gunzip", SIGTERM},
-                                           SignalRow{"gunzip", SIGHUP}),
-                         [](const auto &info) {
-                             return std::string(info.param.verb) + "_" + std::to_string(info.param.signal);
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, SignalCleanup, ::testing::ValuesIn(signal_rows()),
+                         [](const auto &info) { return std::string(info.param.verb) + "_" + info.param.name; });
 
 // A file size limit reached raises SIGXFSZ in the command itself.
 TEST(SignalCleanupAtLimit, RemovesTheTemporaryWhenTheFileSizeLimitIsReached)
@@ -370,7 +401,140 @@ TEST(SignalCleanupAtLimit, RemovesTheTemporaryWhenTheFileSizeLimitIsReached)
 
 TEST(SignalCleanup, SkippedOnWindows)
 {
-    GTEST_SKIP() << "POSIX signals: Windows has no SIGHUP, SIGXFSZ or SIGXCPU, and no kill to send them";
+    GTEST_SKIP() << "POSIX signals: Windows has no SIGHUP, SIGXFSZ, SIGUSR1 or real-time signals, and no kill to "
+                    "send them";
+}
+
+#endif
+
+#if defined(KP_WRITE_PAUSE)
+
+// The temporary while the command writes it: readable and writable by the caller
+// alone, whatever the umask, so that another user can neither read what is written so
+// far nor write into it; the output then gets its final mode before the rename.
+struct ModeRow {
+    const char *name;
+    std::function<void(const Folder &)> setup;
+    std::vector<std::string> args;
+    int umask;
+    const char *output;
+    uint32_t mode; // the output's, once complete
+};
+
+void PrintTo(const ModeRow &row, std::ostream *out) { *out << row.name; }
+
+std::function<void(const Folder &)> file_of_mode(const std::string &name, const std::string &bytes, uint32_t mode)
+{
+    return [=](const Folder &f) {
+        f.write(name, bytes);
+        f.set_mode(name, mode);
+    };
+}
+
+const std::string kLines = [] {
+    std::string lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "line " + std::to_string(i * 7919 % 20000) + "\n";
+    return lines;
+}();
+
+const ModeRow kModeRows[] = {
+    {"gzip of a private file", file_of_mode("x", kData, 0600), {"gzip", "x"}, 0, "x.gz", 0600},
+    {"gunzip of a group-readable file",
+     file_of_mode("x.gz", gzip_member(kData), 0640),
+     {"gunzip", "x.gz"},
+     0,
+     "x",
+     0640},
+    {"sort -o a new file under umask 000",
+     file_of_mode("in", kLines, 0600),
+     {"sort", "-o", "new", "in"},
+     0,
+     "new",
+     0666},
+    {"sort -o a new file under umask 027",
+     file_of_mode("in", kLines, 0600),
+     {"sort", "-o", "new", "in"},
+     027,
+     "new",
+     0640},
+    {"sort -o an existing file keeps its mode",
+     [](const Folder &f) {
+         file_of_mode("in", kLines, 0600)(f);
+         file_of_mode("old", "old\n", 0604)(f);
+     },
+     {"sort", "-o", "old", "in"},
+     0,
+     "old",
+     0604},
+};
+
+// 0 when `user` can open `path` with `flags`, else the open's errno.
+int open_as(int64_t user, const std::string &path, int flags)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user)) != 0 ||
+            setuid(static_cast<uid_t>(user)) != 0)
+            _exit(255);
+        const int fd = open(path.c_str(), flags);
+        _exit(fd >= 0 ? 0 : errno);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class TemporaryMode : public ::testing::TestWithParam<ModeRow> {};
+
+TEST_P(TemporaryMode, IsTheCallersAloneWhileWritten)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can try the temporary as another user";
+    const ModeRow &row = GetParam();
+    Folder folder("mode");
+    folder.set_mode("", 0755);
+    row.setup(folder);
+    // Proof that the other user reaches the folder: a file open to all opens for writing.
+    folder.write("open-to-all", "");
+    folder.set_mode("open-to-all", 0666);
+    ASSERT_EQ(open_as(kNobody, folder.path("open-to-all"), O_WRONLY), 0);
+    Launch launch;
+    launch.args = row.args;
+    launch.directory = folder.path();
+    launch.fileSizeLimit = kFileSizeLimit;
+    launch.creationMask = row.umask;
+    preload(launch, KP_WRITE_PAUSE);
+    launch.environment.emplace_back("KP_PAUSE_WRITE_PREFIX", ".plughost-");
+    Started started = start_plughost(launch);
+    const bool paused = wait_until_stopped(started);
+    EXPECT_TRUE(paused) << "the command ended before its first write into the temporary";
+    if (paused) {
+        std::string name = folder.leftovers();
+        name = name.substr(0, name.find(' '));
+        ASSERT_TRUE(folder.has(name)) << "no temporary while the command writes";
+        const std::string temporary = folder.path(name);
+        EXPECT_EQ(folder.entries().at(name).mode, 0600u);
+        EXPECT_GT(folder.read(name).size(), 0u) << "nothing written yet";
+        EXPECT_EQ(open_as(kNobody, temporary, O_RDONLY), EACCES);
+        EXPECT_EQ(open_as(kNobody, temporary, O_WRONLY), EACCES);
+        kill(started.pid, SIGCONT);
+    }
+    const Outcome outcome = wait_for(started);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(folder.entries().at(row.output).mode, row.mode);
+    EXPECT_EQ(folder.leftovers(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TemporaryMode, ::testing::ValuesIn(kModeRows),
+                         [](const auto &info) { return case_name(info.param.name); });
+
+#else
+
+TEST(TemporaryMode, SkippedHere)
+{
+    GTEST_SKIP() << "the pause at the first write is a library preloaded into plughost, which only a Linux plughost "
+                    "run without an emulator loads (Windows makes its temporary as a plain create does)";
 }
 
 #endif

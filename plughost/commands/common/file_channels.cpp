@@ -6,7 +6,7 @@
 
 namespace command {
 
-InputChannel::InputChannel(FILE *file, std::string taken)
+InputChannel::InputChannel(InputFile &file, std::string taken)
     : ReaderChannel("InputChannel"), file_(file), taken_(std::move(taken))
 {
 }
@@ -19,13 +19,9 @@ HostString InputChannel::read(int32_t count)
     memcpy(buffer_.data(), taken_.data(), fromTaken);
     taken_.erase(0, fromTaken);
     size_t n = fromTaken;
-    if (n < want) {
-        errno = 0;
-        n += fread(buffer_.data() + n, 1, want - n, file_);
-        if (n < want && ferror(file_) && error == 0)
-            error = errno != 0 ? errno : EIO;
-    }
-    lastError = n == 0 && error != 0 ? 1 : 0;
+    if (n < want)
+        n += file_.read(buffer_.data() + n, want - n);
+    lastError = n == 0 && error() != 0 ? 1 : 0;
     delivered += n;
     return plughost::host().build_string(std::string_view(buffer_.data(), n));
 }

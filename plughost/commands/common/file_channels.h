@@ -8,23 +8,25 @@
 #include <string>
 
 #include "channels.h"
+#include "files.h"
 
 namespace command {
 
-// A reader channel over a file. Bytes the command took from the file already (to
-// look at them) come first.
+// A reader channel over an input file, borrowed for the channel's life. Bytes the
+// command took from the file already (to look at them) come first; once a read of
+// the file failed, the channel delivers nothing more.
 class InputChannel : public plughost::ReaderChannel {
 public:
-    InputChannel(FILE *file, std::string taken);
+    InputChannel(InputFile &file, std::string taken);
     HostString read(int32_t count) override;
     int32_t last_error() override { return lastError; }
+    int error() const { return file_.error(); } // errno of the read that failed, else 0
 
     uint64_t delivered = 0;
-    int error = 0; // errno of a failed read, else 0
     int32_t lastError = 0;
 
 private:
-    FILE *file_;
+    InputFile &file_;
     std::string taken_;
     std::string buffer_;
 };

@@ -84,11 +84,12 @@ void fill(const Stat &st, FileInfo &info)
     info.identity = identity_of(st);
 }
 
-// The descriptor opened without waiting (a FIFO without a writer would block the
-// open), then made blocking for the reads; -1 with errno set.
-int open_for_reading(const std::string &path)
+// The descriptor for reading, made blocking for the reads; -1 with errno set. Unless
+// told to wait, it is opened without waiting, which a FIFO without a writer would do.
+int open_for_reading(const std::string &path, InputFile::Fifo fifo)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int wait = fifo == InputFile::kWaitForWriter ? 0 : O_NONBLOCK;
+    const int fd = ::open(path.c_str(), O_RDONLY | wait | O_CLOEXEC);
     if (fd < 0)
         return -1;
     const int flags = fcntl(fd, F_GETFL);
@@ -218,8 +219,9 @@ InputFile::~InputFile()
 
 #if defined(_WIN32)
 
-bool InputFile::open(const std::string &path)
+bool InputFile::open(const std::string &path, Fifo)
 {
+    // Windows has no FIFOs.
     name_ = path == "-" ? "stdin" : path;
     stream_ = path == "-" ? stdin : fopen(path.c_str(), "rb");
     if (stream_ == nullptr) {
@@ -236,11 +238,11 @@ bool InputFile::open(const std::string &path)
 
 #else
 
-bool InputFile::open(const std::string &path)
+bool InputFile::open(const std::string &path, Fifo fifo)
 {
     const bool standardInput = path == "-";
     name_ = standardInput ? "stdin" : path;
-    const int fd = standardInput ? STDIN_FILENO : open_for_reading(path);
+    const int fd = standardInput ? STDIN_FILENO : open_for_reading(path, fifo);
     stream_ = fd < 0 ? nullptr : stream_of(fd, !standardInput);
     if (stream_ == nullptr) {
         report(name_, system_reason(errno));
@@ -256,6 +258,17 @@ bool InputFile::open(const std::string &path)
 }
 
 #endif
+
+size_t InputFile::read(void *bytes, size_t size)
+{
+    if (error_ != 0)
+        return 0;
+    errno = 0;
+    const size_t got = fread(bytes, 1, size, stream_);
+    if (got < size && ferror(stream_))
+        error_ = errno != 0 ? errno : EIO;
+    return got;
+}
 
 void use_binary_stdio()
 {

@@ -61,17 +61,28 @@ public:
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
 
-    // Opens `path`; false after a message. Standard input when `path` is "-". A
-    // FIFO without a writer opens at once and reads as empty.
-    bool open(const std::string &path);
+    // How the open meets a FIFO without a writer.
+    enum Fifo {
+        kReadAsEmpty,   // it opens at once and reads as empty (gzip's way)
+        kWaitForWriter, // the open waits until a writer opens it (sort's way)
+    };
+
+    // Opens `path`; false after a message. Standard input when `path` is "-".
+    bool open(const std::string &path, Fifo fifo = kReadAsEmpty);
     FILE *stream() const { return stream_; }
     const FileInfo &info() const { return info_; }
     const std::string &name() const { return name_; } // "stdin" for standard input
+
+    // Reads up to `size` bytes into `bytes`; fewer at the end or when a read fails,
+    // after which nothing more is read.
+    size_t read(void *bytes, size_t size);
+    int error() const { return error_; } // errno of the read that failed, 0 while none did
 
 private:
     FILE *stream_ = nullptr;
     FileInfo info_;
     std::string name_;
+    int error_ = 0;
 };
 
 // Standard input and output carry bytes unchanged (Windows translates by default).

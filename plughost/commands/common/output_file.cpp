@@ -55,10 +55,19 @@ extern "C" void on_fatal_signal(int signal)
     std::raise(signal);
 }
 
+// Every asynchronous signal whose default action ends the process; not those that
+// mean a fault of the program itself (ILL, TRAP, ABRT, BUS, FPE, SEGV, SYS), nor
+// KILL and STOP, which cannot be caught. The real-time signals are added at run time.
 const int kFatalSignals[] = {
-    SIGINT, SIGTERM,
+    SIGINT,    SIGTERM,
 #if !defined(_WIN32)
-    SIGHUP, SIGXFSZ, SIGXCPU,
+    SIGHUP,    SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
 #endif
 };
 
@@ -85,12 +94,32 @@ int create_exclusive(const std::string &path)
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
 
+// Readable and writable by the caller alone until commit gives the output its final mode.
 int create_exclusive(const std::string &path)
 {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+// The mode a plain create gives a new file: 0666 less the umask, which can only be
+// read by setting it.
+mode_t plain_creation_mode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
 }
 
 #endif
+
+// Gives the open temporary the mode of a new file, the temporary's own being the caller's alone.
+void give_plain_mode(FILE *stream)
+{
+#if defined(_WIN32)
+    (void)stream;
+#else
+    fchmod(fileno(stream), plain_creation_mode());
+#endif
+}
 
 // Gives the open temporary what the output should keep of its input.
 void copy_attributes(FILE *stream, const FileInfo &like, bool withTimes)
@@ -168,15 +197,24 @@ void sync_folder(const std::string &path)
 #endif
 }
 
+// A signal ignored at start stays ignored.
+void catch_fatal_signal(int signal)
+{
+    void (*previous)(int) = std::signal(signal, on_fatal_signal);
+    if (previous == SIG_IGN)
+        std::signal(signal, SIG_IGN);
+}
+
 } // namespace
 
 void remove_temporary_on_signals()
 {
-    for (int signal : kFatalSignals) {
-        void (*previous)(int) = std::signal(signal, on_fatal_signal);
-        if (previous == SIG_IGN)
-            std::signal(signal, SIG_IGN);
-    }
+    for (int signal : kFatalSignals)
+        catch_fatal_signal(signal);
+#if defined(SIGRTMIN)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal)
+        catch_fatal_signal(signal);
+#endif
 }
 
 OutputFile::~OutputFile() { discard(); }
@@ -224,6 +262,8 @@ bool OutputFile::commit(const FileInfo *like, Keep keep)
     int error = errno;
     if (written && like != nullptr)
         copy_attributes(stream_, *like, keep == kEverything);
+    else if (written)
+        give_plain_mode(stream_);
     if (written && sync_ && !sync_data(stream_)) {
         written = false;
         error = errno;

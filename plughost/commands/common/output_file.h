@@ -1,8 +1,9 @@
 // An output file written safely: the data goes to a new temporary file in the
-// output's folder, created as a plain create would (mode 0666 less the umask),
-// which replaces the output's name only once it is complete and closed. A link at
-// that name is replaced, never written through, and nothing but the temporary is
-// ever removed. An interrupting signal removes the temporary first.
+// output's folder, readable and writable by the caller alone (on Windows, which has
+// no such bits, as a plain create makes it), which is given its final mode and
+// owner and then replaces the output's name only once it is complete and closed. A
+// link at that name is replaced, never written through, and nothing but the
+// temporary is ever removed. An interrupting signal removes the temporary first.
 #pragma once
 
 #include <cstdio>
@@ -12,8 +13,9 @@
 
 namespace command {
 
-// Signals that end the process remove the temporary being written, then end it as
-// they would have (default action, raised again). Signals ignored at start stay ignored.
+// Every asynchronous signal that ends the process removes the temporary being
+// written, then ends it as it would have (default action, raised again). Signals
+// ignored at start stay ignored.
 void remove_temporary_on_signals();
 
 class OutputFile {
@@ -33,8 +35,9 @@ public:
     enum Keep { kEverything, kPermissionsAndOwner };
 
     // Gives the temporary the permission bits, (where permitted) owner and group,
-    // and unless told otherwise the times of `like` (nil: nothing), closes it and
-    // renames it over the output's name; false after a message, the temporary removed.
+    // and unless told otherwise the times of `like` (nil: the mode of a new file,
+    // 0666 less the umask), closes it and renames it over the output's name; false
+    // after a message, the temporary removed.
     bool commit(const FileInfo *like, Keep keep = kEverything);
 
 private:
