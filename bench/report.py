@@ -119,6 +119,28 @@ for i, pattern in enumerate(["random", "sorted", "reversed", "all-equal", "organ
     row(f"Sort 1,000,000 {pattern}: comparisons vs std::sort", ours.comparisons / theirs.comparisons)
 
 
+def counter(program, benchmark, name):
+    """The median of a counter over the repetitions of one benchmark."""
+    data = json.loads((results / f"{program}.json").read_text())
+    return statistics.median(b[name] for b in data["benchmarks"] if b.get("run_type") == "iteration"
+                             and re.sub(r"/min_time:[0-9.]+", "", b["run_name"]) == benchmark)
+
+
+seeks = google_benchmark("bench_seek")
+ratio("1 GiB .gz, random Seek + Read(4096), index at 1 MiB: time vs zran",
+      seeks["BM_Seek_Index"], seeks["BM_Seek_Zran"], False, 1.3, "low")
+ratio("1 GiB .gz, random Seek + Read(4096): speed with the index vs IndexSpacing 0",
+      seeks["BM_Seek_Index"], seeks["BM_Seek_NoIndex/iterations:4"], True, 300, "high")
+ratio("1 GiB .gz, first full read: time with the index on vs off",
+      seeks["BM_FirstRead/1048576/iterations:1"], seeks["BM_FirstRead/0/iterations:1"], False, 1.10, "low")
+row("1 GiB .gz of the text: index KiB per point", counter("bench_seek", "BM_Seek_Index", "kib_per_point"),
+    None, 19, "low")
+row("64 MiB log-like text: index KiB per point",
+    counter("bench_seek", "BM_LogIndexMemory/iterations:1", "kib_per_point"), None, 10, "low")
+ratio("100 members of 1 MiB, Seek into the 50th: time vs a Seek inside one member",
+      seeks["BM_Seek_Member50"], seeks["BM_Seek_Index"], False, 1.5, "low")
+
+
 def max_rss_kib(path):
     """The peak a bench_max_rss run printed last."""
     return int((results / path).read_text().split()[-1])

@@ -11,7 +11,9 @@
 // succeeds tells the position again after one that failed; Position shows it
 // modulo 2^32, and -1 from 2^31 on. Delivered bytes must be the expected data at
 // the position; a bound ZStreamWriter must hold the bytes of each block it was
-// handed, whichever buffer they came from, when it is closed.
+// handed, whichever buffer they came from, when it is closed. The stream keeps its
+// index of access points; after each seek of a known target a new stream of the same class with IndexSpacing 0 seeks
+// there too, and both must answer alike: the seek, the header fields and a read after it.
 #include <climits>
 #include <string>
 
@@ -131,6 +133,9 @@ private:
 
     void seek()
     {
+        const bool failedBefore = open_ && stream_.get<int32_t>("Position") == -1; // a failed stream refuses
+        const bool knownBefore = delivery_.tracking;
+        const uint64_t before = delivery_.position;
         const SeekMade seek = make_seek(in_, stream_, open_, 1000, delivery_);
         if (!seek.moves || (seek.relative && !delivery_.tracking))
             return; // nothing moved, or from an unknown place
@@ -150,6 +155,72 @@ private:
         delivery_.tracking = seek.error == 0;
         if (delivery_.tracking)
             delivery_.position = static_cast<uint64_t>(seek.target);
+        // A seek to the position moves nothing, index or not; one that moves must
+        // answer as from a fresh start.
+        const bool moves = knownBefore && static_cast<uint64_t>(seek.target) != before;
+        if (open_ && !failedBefore && moves && seek.target <= INT32_MAX)
+            compare_with_rewind(seek);
+    }
+
+    // What a stream answers after a seek, and after a read that follows it.
+    struct Answers {
+        int32_t error, position;
+        bool eof, passThrough;
+        std::string name, comment;
+        int32_t time;
+        std::string bytes;
+        int32_t readError, positionAfter;
+        bool operator==(const Answers &) const = default;
+    };
+
+    static Answers after_seek(const Object &stream, int32_t error)
+    {
+        return {error,
+                stream.get<int32_t>("Position"),
+                stream.call<bool>("EOF() as Boolean"),
+                stream.get<bool>("PassThrough"),
+                stream.get<String>("Name").str(),
+                stream.get<String>("Comment").str(),
+                stream.get<int32_t>("ModificationTime"),
+                {},
+                0,
+                0};
+    }
+
+    static void after_read(const Object &stream, const String &read, Answers &a)
+    {
+        a.bytes = read.str();
+        a.readError = stream.call<int32_t>("LastError() as Integer");
+        a.positionAfter = stream.get<int32_t>("Position");
+    }
+
+    // A new stream that keeps no index, where a seek rewinds and reads forward,
+    // seeks to the same target: both answer alike.
+    void compare_with_rewind(const SeekMade &seek)
+    {
+        Object item = host().folder_item(file_.path());
+        Object plain = blocks_ ? host().create("ZStreamReader", "Constructor(src as FolderItem)", item)
+                               : host().create("ZStream", "Constructor(f as FolderItem,write as Boolean)", item, false);
+        plain.set("IndexSpacing", 0);
+        plain.call("Seek(offset as Integer,relative as Boolean)", static_cast<int32_t>(seek.target), false);
+        Answers without = after_seek(plain, plain.call<int32_t>("LastError() as Integer"));
+        after_read(plain, plain.call<String>("Read(count as Integer) as String", 100), without);
+        Answers with = after_seek(stream_, seek.error);
+        const String read = stream_.call<String>("Read(count as Integer) as String", 100);
+        delivery_.delivered(stream_, read);
+        after_read(stream_, read, with);
+        if (!(with == without))
+            fuzz_fail("a seek to " + std::to_string(seek.target) + " with the index answers " + described(with) +
+                      ", after a rewind and a skip " + described(without));
+    }
+
+    static std::string described(const Answers &a)
+    {
+        return "(error " + std::to_string(a.error) + ", at " + std::to_string(a.position) + ", eof " +
+               std::to_string(a.eof) + ", passing " + std::to_string(a.passThrough) + ", name '" + a.name +
+               "', comment '" + a.comment + "', time " + std::to_string(a.time) + "; read " +
+               std::to_string(a.bytes.size()) + " bytes, error " + std::to_string(a.readError) + ", at " +
+               std::to_string(a.positionAfter) + ")";
     }
 
     void position()

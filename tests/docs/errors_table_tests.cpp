@@ -52,6 +52,13 @@ struct Row {
     std::vector<Cause> causes;
 };
 
+// A reader over `bytes`, written first to the scratch file `name`.
+Object reader_of(const std::string &bytes, const char *name)
+{
+    write_file(scratch(name), bytes);
+    return host().create("ZStreamReader", kReaderFromFile, host().folder_item(scratch(name)));
+}
+
 // A writer over a disk that fills up right after the header, after `calls` on it
 // (the data waits in the writer until it reaches the file); nothing where no file
 // size limit can be set.
@@ -276,6 +283,60 @@ const Row kRows[] = {
      "`Read`, `ReadBlock`, `ProcessBoundBlock`, `Close`",
      {{"input cut short inside the deflate data",
        [] { return std::optional<int32_t>(read_damaged([](std::string &b) { b.resize(b.size() / 2); })); }}}},
+    // The index's members, after the rows of the same values above.
+    {1,
+     "`SaveIndex(f as FolderItem)`, `LoadIndex(f as FolderItem)`",
+     {{"LoadIndex of a file that does not exist",
+       [] {
+           Object r = reader_of(gzip_bytes(scratch("errors_read.gz")), "errors_read.gz");
+           r.call("LoadIndex(f as FolderItem)", host().folder_item(scratch("errors_no_such_file.idx")));
+           return std::optional<int32_t>(r.call<int32_t>(kLastError));
+       }}}},
+    {-1,
+     "`BuildIndex()`",
+     {{"a file that fails to be read while it is indexed: a read error cannot be made to happen from a test",
+       [] { return std::optional<int32_t>(); }}}},
+    {-2,
+     "`IndexSpacing`, `BuildIndex()`, `SaveIndex(f as FolderItem)`, `LoadIndex(f as FolderItem)`",
+     {{"an IndexSpacing below 65536",
+       [] {
+           Object r = reader_of(gzip_bytes(scratch("errors_read.gz")), "errors_read.gz");
+           r.set("IndexSpacing", 1000);
+           return std::optional<int32_t>(r.call<int32_t>(kLastError));
+       }},
+      {"BuildIndex on a ZStream opened for writing",
+       [] {
+           Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_write.gz")), true);
+           z.call("BuildIndex()");
+           return std::optional<int32_t>(z.call<int32_t>(kLastError));
+       }}}},
+    {-3,
+     "`BuildIndex()`, `LoadIndex(f as FolderItem)`",
+     {{"an index file made from other input",
+       [] {
+           Object first = reader_of(gzip_bytes(scratch("errors_read.gz")), "errors_read.gz");
+           first.call("SaveIndex(f as FolderItem)", host().folder_item(scratch("errors_index.idx")));
+           Object other = reader_of(gzip_bytes(scratch("errors_read.gz")) + "more", "errors_read.gz");
+           other.call("LoadIndex(f as FolderItem)", host().folder_item(scratch("errors_index.idx")));
+           return std::optional<int32_t>(other.call<int32_t>(kLastError));
+       }},
+      {"BuildIndex over a member whose CRC-32 does not match",
+       [] {
+           std::string bytes = gzip_bytes(scratch("errors_damaged.gz"));
+           bytes[bytes.size() - 8] ^= 1;
+           Object r = reader_of(bytes, "errors_damaged.gz");
+           r.call("BuildIndex()");
+           return std::optional<int32_t>(r.call<int32_t>(kLastError));
+       }}}},
+    {-5,
+     "`BuildIndex()`",
+     {{"BuildIndex over input cut short inside the deflate data",
+       [] {
+           const std::string bytes = gzip_bytes(scratch("errors_damaged.gz"));
+           Object r = reader_of(bytes.substr(0, bytes.size() / 2), "errors_damaged.gz");
+           r.call("BuildIndex()");
+           return std::optional<int32_t>(r.call<int32_t>(kLastError));
+       }}}},
 };
 
 } // namespace
@@ -300,6 +361,7 @@ TEST_F(ErrorTable, EachCauseGivesItsValue)
     std::remove(scratch("errors_channel.gz").c_str());
     std::remove(scratch("errors_write.gz").c_str());
     std::remove(scratch("errors_damaged.gz").c_str());
+    std::remove(scratch("errors_index.idx").c_str());
     std::filesystem::remove(scratch("errors_folder"));
 }
 

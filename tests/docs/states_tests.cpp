@@ -118,6 +118,20 @@ void expect_no_header(const InState &s)
     EXPECT_EQ(o.get<int32_t>("ModificationTime"), 0);
 }
 
+constexpr const char *kIndexRow =
+    "`IndexSpacing`, `BuildIndex()`, `SaveIndex(f as FolderItem)`, `LoadIndex(f as FolderItem)`";
+
+void expect_no_index(const InState &s)
+{
+    const Object &o = s.object;
+    EXPECT_EQ(o.get<int32_t>("IndexSpacing"), 0);
+    o.set("IndexSpacing", 65536);
+    EXPECT_EQ(o.call<int32_t>(kLastError), -2);
+    EXPECT_EQ(o.get<int32_t>("IndexSpacing"), 0);
+    o.call("BuildIndex()");
+    EXPECT_EQ(o.call<int32_t>(kLastError), -2);
+}
+
 struct Cell {
     const char *member; // the first cell of the row, as the page writes it
     const char *column;
@@ -185,6 +199,18 @@ const Cell kCells[] = {
     {"`Format`", kOpenReading, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), 0); }},
     {"`Format`", kOpenWriting, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), 0); }},
     {"`Format`", kNoStream, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), -1); }},
+    {kIndexRow, kOpenReading, "IndexSpacing",
+     [](const InState &s) {
+         EXPECT_EQ(s.object.get<int32_t>("IndexSpacing"), 1048576);
+         s.object.set("IndexSpacing", 65536);
+         EXPECT_EQ(s.object.call<int32_t>(kLastError), 0);
+         s.object.call<String>(kRead, 10);
+         s.object.call("BuildIndex()");
+         EXPECT_EQ(s.object.call<int32_t>(kLastError), 0);
+         EXPECT_EQ(s.object.get<int32_t>("Position"), 10) << "back where it was";
+     }},
+    {kIndexRow, kOpenWriting, "IndexSpacing", expect_no_index},
+    {kIndexRow, kNoStream, "IndexSpacing", expect_no_index},
 };
 
 // The member cells of the page's table "Every member in every state", by the first

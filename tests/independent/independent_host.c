@@ -579,19 +579,22 @@ static void check_appended(const char *name, const char *const *methods, word me
 static void check_appended_members(void) {
   static const char *const zstream_methods[] = {
       "Flush", "Constructor(f as FolderItem,write as Boolean,format as Integer)",
-      "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)"};
+      "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)",
+      "BuildIndex()", "SaveIndex(f as FolderItem)", "LoadIndex(f as FolderItem)"};
   static const char *const reader_methods[] = {"Constructor(src as FolderItem,format as Integer)",
-                                               "Constructor(reader as IBinaryStreamReader,format as Integer)"};
+                                               "Constructor(reader as IBinaryStreamReader,format as Integer)",
+                                               "BuildIndex()", "SaveIndex(f as FolderItem)",
+                                               "LoadIndex(f as FolderItem)"};
   static const char *const writer_methods[] = {"Flush", "Constructor(dst as FolderItem,format as Integer)",
                                                "Constructor(writer as IBinaryStreamWriter,format as Integer)",
                                                "Constructor(writer as BinaryStream,format as Integer)"};
   static const char *const writer_properties[] = {"Level", "Format"};
-  static const char *const reader_properties[] = {"PassThrough", "Name",   "Comment",       "ModificationTime",
-                                                  "Format",      "CRC",    "CompressedSize"};
-  static const char *const both[] = {"Level",  "PassThrough", "Name", "Comment", "ModificationTime",
-                                     "Format", "CRC",         "CompressedSize"};
-  check_appended("ZStream", zstream_methods, 3, both, 8);
-  check_appended("ZStreamReader", reader_methods, 2, reader_properties, 7);
+  static const char *const reader_properties[] = {"PassThrough", "Name", "Comment",        "ModificationTime",
+                                                  "Format",      "CRC",  "CompressedSize", "IndexSpacing"};
+  static const char *const both[] = {"Level",  "PassThrough", "Name",           "Comment",     "ModificationTime",
+                                     "Format", "CRC",         "CompressedSize", "IndexSpacing"};
+  check_appended("ZStream", zstream_methods, 6, both, 9);
+  check_appended("ZStreamReader", reader_methods, 5, reader_properties, 8);
   check_appended("ZStreamWriter", writer_methods, 4, writer_properties, 2);
 }
 
@@ -961,8 +964,8 @@ int main(int argc, char **argv) {
   load_plugin(argv[1], "KpStringArray");
   check_class("StringArray", 16, 0);
   load_plugin(argv[1], "KpZStream");
-  check_class("ZStream", 11, 10);
-  check_class("ZStreamReader", 14, 9);
+  check_class("ZStream", 14, 11);
+  check_class("ZStreamReader", 17, 10);
   check_class("ZStreamWriter", 14, 7);
   check_appended_members();
 

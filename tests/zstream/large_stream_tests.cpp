@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "index.h"
 #include "zstream_data.h"
 #include "zstream_support.h"
 
@@ -305,6 +306,11 @@ TEST_F(LargeStreamTest, ReaderPastTheBoundariesEndToEnd)
         EXPECT_EQ(last_error(r), 0);
         EXPECT_EQ(read_exactly(r, 50), marker_text(0).substr(100, 50));
     }
+    // The seeks back restarted at access points, which stay within their bound.
+    const CsIndex &index = *engine_of(r)->index;
+    EXPECT_EQ(index.memberStartCount, static_cast<uint32_t>(2 * zeroMembers));
+    EXPECT_GT(index.pointCount, 0u);
+    EXPECT_LE(index.pointCount, kMaxPoints);
 }
 
 // A writer taken past 2 GiB (and 4 GiB) by forward seeks: backward seeks are refused

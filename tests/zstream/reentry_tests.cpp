@@ -103,6 +103,20 @@ const InnerCall kInnerCalls[] = {
     {"ProcessBoundBlock", {"ZStreamReader"}, [](const Object &s) { s.call("ProcessBoundBlock()"); }},
     {"Level", {"ZStream", "ZStreamWriter"}, [](const Object &s) { s.set("Level", 1); }},
     {"Buffer", {"ZStreamReader", "ZStreamWriter"}, [](const Object &s) { s.set("Buffer", kNilObject); }},
+    {"IndexSpacing", {"ZStream", "ZStreamReader"}, [](const Object &s) { s.set("IndexSpacing", 65536); }},
+    {"BuildIndex", {"ZStream", "ZStreamReader"}, [](const Object &s) { s.call("BuildIndex()"); }},
+    {"SaveIndex",
+     {"ZStream", "ZStreamReader"},
+     [](const Object &s) {
+         const TempPath index(".idx");
+         s.call("SaveIndex(f as FolderItem)", host().folder_item(index.str()));
+         EXPECT_FALSE(file_exists(index.str())) << "the index was saved from inside";
+     }},
+    {"LoadIndex",
+     {"ZStream", "ZStreamReader"},
+     [](const Object &s) {
+         s.call("LoadIndex(f as FolderItem)", host().folder_item(unique_temp_path("kp-no-index")));
+     }},
 };
 
 // What the outer calls answered, in order, and what the sink or the reading got.

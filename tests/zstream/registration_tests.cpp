@@ -36,6 +36,9 @@ const ExpectedProperty kLevel = {"Level", "Integer", true};
 const ExpectedProperty kFormat = {"Format", "Integer", false};
 const std::vector<ExpectedProperty> kReadFigures = {
     kFormat, {"CRC", "Integer", false}, {"CompressedSize", "Integer", false}};
+const ExpectedProperty kIndexSpacing = {"IndexSpacing", "Integer", true};
+const std::vector<const char *> kIndexMethods = {"BuildIndex()", "SaveIndex(f as FolderItem)",
+                                                 "LoadIndex(f as FolderItem)"};
 
 const std::vector<ExpectedClass> kClasses = {
     {"ZStream",
@@ -46,9 +49,10 @@ const std::vector<ExpectedClass> kClasses = {
       "LastError() as Integer", "EOF() as Boolean"},
      {{"ErrorValue", "Integer", false}, {"Position", "Integer", false}},
      {"Flush", "Constructor(f as FolderItem,write as Boolean,format as Integer)",
-      "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)"},
+      "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)",
+      kIndexMethods[0], kIndexMethods[1], kIndexMethods[2]},
      {kLevel, kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kReadFigures[0],
-      kReadFigures[1], kReadFigures[2]}},
+      kReadFigures[1], kReadFigures[2], kIndexSpacing}},
     {"ZStreamReader",
      "IBinaryStreamReader,IBlockReader",
      {"Constructor(src as FolderItem)", "Constructor(reader as IBinaryStreamReader)",
@@ -58,9 +62,10 @@ const std::vector<ExpectedClass> kClasses = {
       "ReadBlock() as Integer", "Bind(writer as IBlockWriter)", "ProcessBoundBlock()"},
      {{"Position", "Integer", false}, {"Buffer", "MemoryBlock", true}},
      {"Constructor(src as FolderItem,format as Integer)",
-      "Constructor(reader as IBinaryStreamReader,format as Integer)"},
+      "Constructor(reader as IBinaryStreamReader,format as Integer)", kIndexMethods[0], kIndexMethods[1],
+      kIndexMethods[2]},
      {kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kReadFigures[0],
-      kReadFigures[1], kReadFigures[2]}},
+      kReadFigures[1], kReadFigures[2], kIndexSpacing}},
     {"ZStreamWriter",
      "IBinaryStreamWriter,IBlockWriter",
      {"Constructor(dst as FolderItem)", "Constructor(writer as IBinaryStreamWriter)",

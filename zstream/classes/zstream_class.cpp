@@ -39,6 +39,9 @@ static const MethodDescription zstreamMethods[] = {
     method_record(construct_over_file_in_format, "Constructor(f as FolderItem,write as Boolean,format as Integer)"),
     method_record(construct_over_channels_in_format,
                   "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)"),
+    method_record(zs_build_index, "BuildIndex()"),
+    method_record(zs_save_index, "SaveIndex(f as FolderItem)"),
+    method_record(zs_load_index, "LoadIndex(f as FolderItem)"),
 };
 
 static const PropertyDescription zstreamProperties[] = {
@@ -52,6 +55,7 @@ static const PropertyDescription zstreamProperties[] = {
     property_record("Format", "Integer", zs_format),
     property_record("CRC", "Integer", zs_crc),
     property_record("CompressedSize", "Integer", zs_compressed_size),
+    property_record("IndexSpacing", "Integer", zs_index_spacing, zs_set_index_spacing),
 };
 
 // Writable: the host stores the instance offset here, and the entry point sets the

@@ -125,3 +125,10 @@ PluginBoolean zs_pass_through(HostObject object);
 HostString zs_name(HostObject object);
 HostString zs_comment(HostObject object);
 PluginInteger zs_modification_time(HostObject object);
+
+// The index of access points (ZStreamReader and ZStream).
+PluginInteger zs_index_spacing(HostObject object);
+void zs_set_index_spacing(HostObject object, PluginWord unused, PluginInteger value);
+void zs_build_index(HostObject object);
+void zs_save_index(HostObject object, HostObject f);
+void zs_load_index(HostObject object, HostObject f);

@@ -53,6 +53,9 @@ static const MethodDescription readerMethods[] = {
     method_record(zs_process_bound_block, "ProcessBoundBlock()"),
     method_record(construct_from_file_in_format, "Constructor(src as FolderItem,format as Integer)"),
     method_record(construct_from_reader_in_format, "Constructor(reader as IBinaryStreamReader,format as Integer)"),
+    method_record(zs_build_index, "BuildIndex()"),
+    method_record(zs_save_index, "SaveIndex(f as FolderItem)"),
+    method_record(zs_load_index, "LoadIndex(f as FolderItem)"),
 };
 
 static const PropertyDescription readerProperties[] = {
@@ -65,6 +68,7 @@ static const PropertyDescription readerProperties[] = {
     property_record("Format", "Integer", zs_format),
     property_record("CRC", "Integer", zs_crc),
     property_record("CompressedSize", "Integer", zs_compressed_size),
+    property_record("IndexSpacing", "Integer", zs_index_spacing, zs_set_index_spacing),
 };
 
 // Writable, like every class record: the host and the entry point write into it.

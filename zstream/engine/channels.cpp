@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include <sys/stat.h>
 #if !defined(_WIN32)
 #include <sys/types.h>
 #endif
@@ -90,3 +91,34 @@ int32_t cs_file_seek(CompressedStream *stream, int64_t offset)
 }
 
 int32_t cs_no_seek(CompressedStream *, int64_t) { return -1; }
+
+#if defined(_WIN32)
+int64_t cs_file_size(CompressedStream *stream)
+{
+    struct _stati64 status;
+    return _fstati64(_fileno(stream->file), &status) == 0 ? status.st_size : -1;
+}
+
+bool cs_file_is_regular(CompressedStream *stream)
+{
+    struct _stati64 status;
+    return _fstati64(_fileno(stream->file), &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+#else
+int64_t cs_file_size(CompressedStream *stream)
+{
+    struct stat status;
+    return fstat(fileno(stream->file), &status) == 0 ? status.st_size : -1;
+}
+
+bool cs_file_is_regular(CompressedStream *stream)
+{
+    struct stat status;
+    return fstat(fileno(stream->file), &status) == 0 && S_ISREG(status.st_mode);
+}
+#endif
+
+int64_t cs_input_offset(CompressedStream *stream)
+{
+    return static_cast<int64_t>(stream->inputOffset - stream->zstream.avail_in);
+}

@@ -25,6 +25,7 @@
 
 struct CompressedStream;
 struct CsFraming;
+struct CsIndex;
 
 // The container formats, numbered as the stream classes take them. Detect reads
 // gzip or zlib, whichever the input starts with, and passes other input through.
@@ -104,6 +105,11 @@ struct CompressedStream {
     uint64_t memberStart;
     // Adler-32 of every uncompressed byte so far, kept for the zlib format only.
     uint32_t adler;
+
+    // Reading: the input offset where the current member's header starts.
+    int64_t memberOffset;
+    // Reading a regular file: the access points seeks restart at (index.h), or null.
+    CsIndex *index;
 };
 
 // A new stream, or null. path and mode must not be null; mode is an fopen mode

@@ -14,6 +14,11 @@ int32_t cs_file_write(CompressedStream *stream, const unsigned char *bytes, uint
 int32_t cs_object_write(CompressedStream *stream, const unsigned char *bytes, uint32_t count);
 int32_t cs_file_seek(CompressedStream *stream, int64_t offset);
 int32_t cs_no_seek(CompressedStream *stream, int64_t offset);
+// The file's size, or -1; whether it is a regular file (one that an index can serve).
+int64_t cs_file_size(CompressedStream *stream);
+bool cs_file_is_regular(CompressedStream *stream);
+// The input offset of the first input byte not yet consumed.
+int64_t cs_input_offset(CompressedStream *stream);
 
 // What a container format adds around the deflate data, as the reading and writing
 // steps ask it: what starts a stream, what ends one, and its own check value.
@@ -87,6 +92,8 @@ int32_t cs_drain(CompressedStream *stream, int32_t flush);
 // target is the position plus offset (SEEK_CUR) or offset itself, in 64 bits.
 int32_t cs_move_read(CompressedStream *stream, int64_t target);
 int32_t cs_move_write(CompressedStream *stream, int64_t target);
+// Reads and discards skip bytes: false when the data ended or failed first.
+bool cs_skip_forward(CompressedStream *stream, uint64_t skip);
 
 // A channel object cannot move its input; only a file can.
 inline bool cs_can_seek(const CompressedStream *stream) { return stream->seekChannel != cs_no_seek; }

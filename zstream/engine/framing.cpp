@@ -114,6 +114,7 @@ void cs_end_member(CompressedStream *stream, const unsigned char *unfolded)
         stream->status = Z_DATA_ERROR; // -> failed
         return;
     }
+    stream->memberOffset = cs_input_offset(stream);
     cs_read_header(stream);
     if (stream->status == Z_OK) { // a next member, or bytes passed through, follow
         inflateReset(&stream->zstream);

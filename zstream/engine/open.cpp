@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "engine_internal.h"
+#include "index.h"
 #include "host_services.h"
 
 namespace {
@@ -108,15 +109,19 @@ const CsFraming *cs_framing_of(CsFormat format)
 }
 
 // Reading streams consume the first header at open; startOffset is the number of
-// input bytes it took. Its fields are kept for a rewind.
+// input bytes it took. Its fields are kept for a rewind. Gzip data in a regular
+// file gets an index (none when there is no memory for it).
 void cs_start_reading(CompressedStream *stream, CsFormat format)
 {
     if (format == CsFormat::Detect)
         stream->framing = cs_detect_framing(stream);
     stream->framing->readHeader(stream);
-    stream->startOffset = static_cast<int64_t>(stream->inputOffset - stream->zstream.avail_in);
+    stream->startOffset = cs_input_offset(stream);
     stream->passThroughFromStart = stream->passThrough;
     stream->firstHeader = stream->header;
+    if (stream->framing == &kGzipFraming && stream->file != nullptr && !stream->passThrough &&
+        cs_file_is_regular(stream))
+        stream->index = cs_index_new();
 }
 
 } // namespace
@@ -166,6 +171,7 @@ int32_t cs_destroy(CompressedStream *stream)
         result = Z_ERRNO;
     if (stream->status < 0)
         result = stream->status;
+    cs_index_free(stream->index);
     free(stream->inputBuffer);
     free(stream->outputBuffer);
     free(stream);

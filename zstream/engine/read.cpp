@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "engine_internal.h"
+#include "index.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ int32_t cs_delivered(CompressedStream *stream, uint32_t count)
     return static_cast<int32_t>(count);
 }
 
-// Reads and discards skip bytes in pieces through a scratch block kept for later.
+} // namespace
+
+// In pieces through a scratch block kept for later.
 bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
 {
     if (skip != 0 && stream->outputBuffer == nullptr) {
@@ -74,6 +77,8 @@ bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
     }
     return true;
 }
+
+namespace {
 
 // Input passed through from its first byte moves the file itself, also past its
 // end. The bytes on the way there are read, from the position or, going back,
@@ -125,8 +130,9 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
             break;
         }
         if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
-            break;                                // -> failed, by the refill
-        stream->status = inflate(&z, Z_NO_FLUSH); // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
+            break; // -> failed, by the refill
+        // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
+        stream->status = cs_index_inflate(stream, stream->position + (count - z.avail_out), &unfolded);
         if (stream->status == Z_STREAM_END) {
             stream->framing->endStream(stream, unfolded); // -> inflating, passing, ended or failed
             unfolded = z.next_out;
@@ -169,6 +175,7 @@ int32_t cs_rewind(CompressedStream *stream)
     stream->passThrough = stream->passThroughFromStart;
     stream->header = stream->firstHeader;
     stream->position = 0;
+    stream->memberOffset = 0;
     if (!stream->passThroughFromStart)
         inflateReset(&stream->zstream);
     return moved;

@@ -3,6 +3,7 @@
 // stream that failed does not move. Telling also gives the compressed size and
 // the format.
 #include "engine_internal.h"
+#include "index.h"
 
 int32_t cs_move(CompressedStream *stream, int32_t offset, int32_t whence)
 {
@@ -13,7 +14,10 @@ int32_t cs_move(CompressedStream *stream, int32_t offset, int32_t whence)
     const int64_t target = from + offset;
     if (target < 0)
         return -1;
-    return stream->mode == 'w' ? cs_move_write(stream, target) : cs_move_read(stream, target);
+    if (stream->mode == 'w')
+        return cs_move_write(stream, target);
+    cs_index_jump(stream, static_cast<uint64_t>(target)); // to an access point, when one serves
+    return cs_move_read(stream, target);
 }
 
 namespace {
