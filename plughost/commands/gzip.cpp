@@ -43,8 +43,10 @@ const char kHelpEnd[] =
     ". or ..), else it warns and keeps the usual name; compressed data never goes to\n"
     "a terminal or comes from one without -f, -c FILE included; an existing output is\n"
     "never asked about, only replaced with -f; an output never replaces its own\n"
-    "input. When decompressing, a header CRC is not checked (the data's CRC and\n"
-    "length are); -l reads each file through and counts an 18-byte\n"
+    "input. When decompressing, zlib data is read as pigz -d reads it (bytes after\n"
+    "the zlib stream are ignored with a warning), a header CRC is not checked (the\n"
+    "data's CRC and length are); -z is for compressing only; -l reads each file\n"
+    "through and counts an 18-byte (zlib: 6-byte)\n"
     "header and trailer in its ratio; -l -v adds no columns; -v's ratio is of the\n"
     "command's own output, a few bytes larger than gzip's. --rsyncable is refused\n"
     "(zlib has no such mode). A name whose output name would be too long fails with\n"
@@ -66,6 +68,7 @@ struct Settings {
     bool recursive = false;
     bool test = false;
     bool raw = false;
+    bool zlib = false;
     bool quiet = false;
     bool synchronous = false;
     bool restoreName = false; // -N: the stored name and time go to the output
@@ -116,6 +119,14 @@ int verbose(Settings &s, const GzipOption &, const std::string &)
 int suffix(Settings &s, const GzipOption &, const std::string &value)
 {
     s.suffix = value;
+    return 0;
+}
+
+// As pigz: the suffix becomes .zz, until a later -S.
+int zlib(Settings &s, const GzipOption &, const std::string &)
+{
+    s.zlib = true;
+    s.suffix = ".zz";
     return 0;
 }
 
@@ -184,6 +195,7 @@ const GzipOption kOptions[] = {
     {{'8', nullptr, nullptr}, nullptr, level},
     {{'9', "best", nullptr}, "compress better", level},
     {{'\0', "raw", nullptr}, "compress to bare deflate data (FILE.deflate)", set<&Settings::raw>},
+    {{'z', "zlib", nullptr}, "compress to zlib format (FILE.zz)", zlib},
     {{'\0', "plugins", "DIR"}, "load the plug-ins from DIR (also PLUGHOST_PLUGINS)", plugins},
     {{'h', "help", nullptr}, "this text", help},
     {{'V', "version", nullptr}, "the version", version},
@@ -225,12 +237,23 @@ int read_options(const CommandLine &line, Settings &s)
         return usage_error("invalid suffix '" + s.suffix + "'", 1);
     if (s.raw && s.decompress)
         return usage_error("--raw only compresses", 1);
+    if (s.zlib && s.decompress)
+        return usage_error("--zlib only compresses (zlib input is read without it)", 1);
+    if (s.zlib && s.raw)
+        return usage_error("--zlib and --raw exclude each other", 1);
     if (s.restoreName && !s.decompress) {
         say("-N is not available when compressing: the stream classes store no name or time in the header");
         return 1;
     }
     set_quiet(s.quiet);
     return 0;
+}
+
+Format compressed_format(const Settings &s)
+{
+    if (s.raw)
+        return Format::Deflate;
+    return s.zlib ? Format::Zlib : Format::Gzip;
 }
 
 // The state of a whole run: settings, what went wrong so far, the -l totals.
@@ -268,7 +291,7 @@ bool ends_with_folded(const std::string &name, const std::string &suffix)
 // The suffix `name` ends with among -S's and the ones gzip knows (whatever the case), or empty.
 std::string known_suffix(const std::string &name, const Settings &s)
 {
-    static const char *const kKnown[] = {".gz", "-gz", ".z", "-z", "_z", ".tgz", ".taz"};
+    static const char *const kKnown[] = {".gz", "-gz", ".zz", ".z", "-z", "_z", ".tgz", ".taz"};
     const std::string base = fs::path(name).filename().string();
     if (ends_with_folded(base, s.suffix))
         return name.substr(name.size() - s.suffix.size());
@@ -294,18 +317,17 @@ void print_ratio(FILE *to, int64_t saved, uint64_t of)
     fprintf(to, "%5.1f%%", of == 0 ? 0.0 : 100.0 * static_cast<double>(saved) / static_cast<double>(of));
 }
 
-int64_t saved_by(const Transfer &t, bool decompress, bool raw)
+int64_t saved_by(const Transfer &t, bool decompress)
 {
-    const uint64_t framing = raw ? 0 : kGzipFraming;
     const uint64_t plain = decompress ? t.out : t.in;
     const uint64_t packed = decompress ? t.in : t.out;
-    return static_cast<int64_t>(plain) - (static_cast<int64_t>(packed) - static_cast<int64_t>(framing));
+    return static_cast<int64_t>(plain) - (static_cast<int64_t>(packed) - static_cast<int64_t>(t.framing));
 }
 
 void print_list_line(const Transfer &t, const std::string &name)
 {
     printf("%19" PRIu64 " %19" PRIu64 " ", t.in, t.out);
-    print_ratio(stdout, saved_by(t, true, false), t.out);
+    print_ratio(stdout, saved_by(t, true), t.out);
     printf(" %s\n", name.c_str());
 }
 
@@ -317,6 +339,7 @@ void list(Run &run, const Transfer &t, const std::string &name)
     ++run.listCount;
     run.totals.in += t.in;
     run.totals.out += t.out;
+    run.totals.framing = t.framing; // as gzip, the totals' ratio counts one file's framing
     print_list_line(t, name);
 }
 
@@ -327,22 +350,36 @@ void print_verbose_line(const Run &run, const std::string &inName, const Transfe
         fprintf(stderr, " OK\n");
         return;
     }
-    print_ratio(stderr, saved_by(t, run.s.decompress, run.s.raw), run.s.decompress ? t.out : t.in);
+    print_ratio(stderr, saved_by(t, run.s.decompress), run.s.decompress ? t.out : t.in);
     if (!outName.empty())
         fprintf(stderr, " -- created %s", outName.c_str());
     fputc('\n', stderr);
 }
 
+// A zlib stream's first two bytes: deflate, a window of at most 32 KiB, the check bits.
+bool zlib_header(const char *bytes)
+{
+    const auto cmf = static_cast<unsigned char>(bytes[0]);
+    const auto flg = static_cast<unsigned char>(bytes[1]);
+    return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
+}
+
 // Reads the first bytes (at most the four up to the header's flags), which must
-// begin with gzip's magic number unless -f copies the input unchanged to standard
-// output (with -c, or from standard input); false after a message.
-bool check_magic(Run &run, InputFile &input, bool toStandardOutput, std::string &taken)
+// begin with gzip's magic number or a zlib header, whose format goes to `format`,
+// unless -f copies the input unchanged to standard output (with -c, or from
+// standard input); false after a message.
+bool check_magic(Run &run, InputFile &input, bool toStandardOutput, std::string &taken, Format &format)
 {
     char bytes[4];
     const size_t n = input.read(bytes, sizeof bytes);
     taken.assign(bytes, n);
+    format = Format::Gzip;
     if (n >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b')
         return true;
+    if (n >= 2 && zlib_header(bytes)) {
+        format = Format::Zlib;
+        return true;
+    }
     if (input.error() != 0) {
         error(run, input.name(), system_reason(input.error()));
         run.stop = true;
@@ -415,6 +452,8 @@ void finish(Run &run, const InputFile &input, const Transfer &t, const std::stri
         report(input.name(), "file size changed while zipping");
     if (t.trailingGarbage) // zero padding is dropped silently
         warning(run, input.name(), "decompression OK, trailing garbage ignored");
+    if (t.trailingIgnored) // as pigz words it
+        warning(run, input.name(), "trailing junk was ignored");
     if (run.s.list)
         list(run, t, listName);
     else if (run.s.verbose)
@@ -488,10 +527,12 @@ void process_input(Run &run, InputFile &input, std::string outName, std::string 
     Work work;
     if (run.s.decompress) {
         std::string taken;
-        if (!check_magic(run, input, outName.empty(), taken))
+        Format format;
+        if (!check_magic(run, input, outName.empty(), taken, format))
             return;
-        const bool nameStored = taken.size() >= 4 && (static_cast<unsigned char>(taken[3]) & kNameFlag);
-        decompression.emplace(input, std::move(taken));
+        const bool nameStored = format == Format::Gzip && taken.size() >= 4 &&
+                                (static_cast<unsigned char>(taken[3]) & kNameFlag);
+        decompression.emplace(input, std::move(taken), format);
         if (run.s.restoreName)
             use_stored_header(run, input, decompression->header(), nameStored, outName, listName, like);
         // As gzip, -f with standard output (or -t) passes trailing bytes as it
@@ -502,7 +543,7 @@ void process_input(Run &run, InputFile &input, std::string outName, std::string 
         };
     } else {
         work = [&](FILE *out, const std::string &name, Transfer &t) {
-            return compress(input, size, out, name, run.s.raw, run.s.level, t);
+            return compress(input, size, out, name, compressed_format(run.s), run.s.level, t);
         };
     }
     Transfer t;

@@ -33,15 +33,21 @@ std::string class_reason(int32_t lastError)
 
 unsigned char *block_bytes(const plughost::Object &block) { return block.as<plughost::MemoryBlock>()->bytes.data(); }
 
-// The writer for `sink`: a gzip stream over a writer channel, or bare deflate over a BinaryStream.
-plughost::Object open_writer(const plughost::Object &sink, const plughost::Object &block, bool raw)
+// The writer for `sink`: a gzip stream over a writer channel, a zlib stream over
+// one, or bare deflate over a BinaryStream.
+plughost::Object open_writer(const plughost::Object &sink, const plughost::Object &block, Format format)
 {
     plughost::Host &host = plughost::host();
-    if (!raw)
+    if (format == Format::Gzip)
         return host.create("ZStreamWriter", "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)", sink,
                            block);
-    plughost::Object writer = host.create(
-        "ZStreamWriter", "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink, false);
+    plughost::Object writer = format == Format::Zlib
+                                  ? host.create("ZStreamWriter",
+                                                "Constructor(writer as IBinaryStreamWriter,format as Integer)", sink,
+                                                static_cast<int32_t>(format))
+                                  : host.create("ZStreamWriter",
+                                                "Constructor(writer as BinaryStream,includeGZHeader as Boolean)", sink,
+                                                false);
     writer.set("Buffer", block);
     return writer;
 }
@@ -52,11 +58,29 @@ void report_write_failure(const OutputChannel &channel, int32_t lastError, const
     report(outName, channel.failed ? system_reason(channel.error) : class_reason(lastError));
 }
 
+// Whether a byte is left to read (which is then taken).
+bool more_input(InputFile &in)
+{
+    unsigned char byte;
+    return in.read(&byte, 1) != 0;
+}
+
 } // namespace
 
-bool compress(InputFile &in, uint64_t inputSize, FILE *out, const std::string &outName, bool raw, int level,
+uint64_t framing_of(Format format)
+{
+    switch (format) {
+    case Format::Gzip: return 18;
+    case Format::Zlib: return 6;
+    case Format::Deflate: return 0;
+    }
+    return 0;
+}
+
+bool compress(InputFile &in, uint64_t inputSize, FILE *out, const std::string &outName, Format format, int level,
               Transfer &transfer)
 {
+    transfer.framing = framing_of(format);
     plughost::Host &host = plughost::host();
     plughost::Object block = host.memory_block(kBlockSize);
     unsigned char *bytes = block_bytes(block);
@@ -68,7 +92,7 @@ bool compress(InputFile &in, uint64_t inputSize, FILE *out, const std::string &o
     }
     plughost::Object sink = host.make<OutputChannel>(out);
     OutputChannel &channel = *sink.as<OutputChannel>();
-    plughost::Object writer = open_writer(sink, block, raw);
+    plughost::Object writer = open_writer(sink, block, format);
     int32_t opened = writer.call<int32_t>(kLastError);
     if (opened == 0) {
         writer.set("Level", static_cast<int32_t>(level));
@@ -107,18 +131,27 @@ bool compress(InputFile &in, uint64_t inputSize, FILE *out, const std::string &o
 }
 
 struct Decompression::Reader {
+    InputFile *in;
     plughost::Object block;
     plughost::Object source;
     plughost::Object reader;
 };
 
-Decompression::Decompression(InputFile &in, std::string taken) : reader_(new Reader)
+Decompression::Decompression(InputFile &in, std::string taken, Format format) : reader_(new Reader), format_(format)
 {
     plughost::Host &host = plughost::host();
+    reader_->in = &in;
     reader_->block = host.memory_block(kBlockSize);
     reader_->source = host.make<InputChannel>(in, std::move(taken));
-    reader_->reader = host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)",
-                                  reader_->source, reader_->block);
+    if (format == Format::Gzip) {
+        reader_->reader = host.create("ZStreamReader",
+                                      "Constructor(reader as IBinaryStreamReader,buffer as MemoryBlock)",
+                                      reader_->source, reader_->block);
+        return;
+    }
+    reader_->reader = host.create("ZStreamReader", "Constructor(reader as IBinaryStreamReader,format as Integer)",
+                                  reader_->source, static_cast<int32_t>(format));
+    reader_->reader.set("Buffer", reader_->block);
 }
 
 Decompression::~Decompression() = default;
@@ -146,6 +179,7 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
 {
     const plughost::Object &reader = reader_->reader;
     const InputChannel &channel = *reader_->source.as<InputChannel>();
+    transfer.framing = framing_of(format_);
     Progress progress(inName, inputSize, 256ull << 20);
     const unsigned char *bytes = block_bytes(reader_->block);
     const bool gzip = !reader.get<bool>("PassThrough");
@@ -174,6 +208,10 @@ bool Decompression::run(const std::string &inName, uint64_t inputSize, FILE *out
         trailing = trailing || (gzip && reader.get<bool>("PassThrough"));
     }
     transfer.in = channel.delivered;
+    // A zlib stream ends with its trailer: what follows is not read as data.
+    const auto used = static_cast<uint32_t>(reader.get<int32_t>("CompressedSize"));
+    transfer.trailingIgnored = format_ == Format::Zlib &&
+                               (static_cast<uint32_t>(channel.delivered) != used || more_input(*reader_->in));
     return true;
 }
 

@@ -33,6 +33,8 @@ std::string decompressed_or_same(const std::string &bytes)
     std::string data;
     if (bytes.size() >= 2 && bytes[0] == '\x1f' && bytes[1] == '\x8b' && gunzip_members(bytes, &data))
         return "gzip data of: " + data;
+    if (zlib_inflate(bytes, &data))
+        return "zlib data of: " + data;
     return bytes;
 }
 

@@ -23,7 +23,8 @@ PeerRun run_in_fresh_folder(const std::string &program, const std::vector<std::s
                             const std::function<void(const Folder &)> &setup, const std::string &input,
                             const std::vector<std::pair<std::string, std::string>> &environment = {});
 
-// Gzip data stands for what it decompresses to: the tools write different headers.
+// Gzip and zlib data stand for what they decompress to: the tools write different
+// headers and deflate data.
 std::string decompressed_or_same(const std::string &bytes);
 
 // Expects the two folders to agree name by name: kind, permission bits, times

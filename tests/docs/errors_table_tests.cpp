@@ -205,9 +205,15 @@ const Row kRows[] = {
            });
        }}}},
     {-2,
-     "`Read`, `ReadBlock`, `ProcessBoundBlock`, `ReadLine`, `HasNext`, `GetNext`, `Flush`, `Level`, and every call "
-     "from inside a callback",
-     {{"Read on a ZStream opened for writing",
+     "constructors, `Read`, `ReadBlock`, `ProcessBoundBlock`, `ReadLine`, `HasNext`, `GetNext`, `Flush`, `Level`, "
+     "and every call from inside a callback",
+     {{"a writer asked to detect a format",
+       [] {
+           Object w = host().create("ZStreamWriter", kWriterToFileInFormat,
+                                    host().folder_item(scratch("errors_format.zz")), 3);
+           return std::optional<int32_t>(w.call<int32_t>(kLastError));
+       }},
+      {"Read on a ZStream opened for writing",
        [] {
            Object z = host().create("ZStream", kOverFile, host().folder_item(scratch("errors_write.gz")), true);
            z.call<String>(kRead, 10);

@@ -197,6 +197,9 @@ const Cell kCells[] = {
      }},
     {"`Name`, `Comment`, `ModificationTime`", kOpenWriting, "Name", expect_no_header},
     {"`Name`, `Comment`, `ModificationTime`", kNoStream, "Name", expect_no_header},
+    {"`Format`", kOpenReading, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), 0); }},
+    {"`Format`", kOpenWriting, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), 0); }},
+    {"`Format`", kNoStream, "Format", [](const InState &s) { EXPECT_EQ(s.object.get<int32_t>("Format"), -1); }},
     {kLineRow, kOpenReading, kReadLine,
      [](const InState &s) {
          const std::string text = some_text();

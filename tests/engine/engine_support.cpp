@@ -24,9 +24,9 @@ void EngineTest::SetUp()
     bind_engine_to_host();
 }
 
-Stream EngineTest::open_file(const std::string &path, const char *mode, uint8_t framing)
+Stream EngineTest::open_file(const std::string &path, const char *mode, CsFormat format)
 {
-    return Stream(cs_open(path.c_str(), mode, nullptr, nullptr, nullptr, nullptr, framing));
+    return Stream(cs_open(path.c_str(), mode, nullptr, nullptr, nullptr, nullptr, format));
 }
 
 Stream EngineTest::open_content(const std::string &bytes, const std::string &name)
@@ -37,13 +37,13 @@ Stream EngineTest::open_content(const std::string &bytes, const std::string &nam
 
 Stream EngineTest::open_reader(const plughost::Object &reader)
 {
-    return Stream(cs_open("", "rb", nullptr, reader.get(), "IStreamReader", nullptr, 1));
+    return Stream(cs_open("", "rb", nullptr, reader.get(), "IStreamReader", nullptr, CsFormat::Gzip));
 }
 
-Stream EngineTest::open_writer(const plughost::Object &writer, const char *mode, uint8_t framing)
+Stream EngineTest::open_writer(const plughost::Object &writer, const char *mode, CsFormat format)
 {
     PluginRoutine write = GetInterfaceRoutine(writer.get(), "IStreamWriter", "Write");
-    return Stream(cs_open("", mode, writer.get(), nullptr, nullptr, write, framing));
+    return Stream(cs_open("", mode, writer.get(), nullptr, nullptr, write, format));
 }
 
 ReadOutcome read_all(CompressedStream *stream, uint32_t piece)

@@ -27,13 +27,13 @@ protected:
 
     // A path in a folder of this test's own, removed afterwards.
     std::string path(const std::string &name) const { return folder_.path(name); }
-    Stream open_file(const std::string &path, const char *mode = "rb", uint8_t framing = 1);
+    Stream open_file(const std::string &path, const char *mode = "rb", CsFormat format = CsFormat::Gzip);
     // Reading `bytes`, written first to the file `name` in this test's folder.
     Stream open_content(const std::string &bytes, const std::string &name = "input");
     // Reading from `reader` (a ScriptedReader) under "IStreamReader".
     Stream open_reader(const plughost::Object &reader);
     // Writing to `writer` (a ScriptedWriter) through its "Write" routine.
-    Stream open_writer(const plughost::Object &writer, const char *mode = "wb", uint8_t framing = 1);
+    Stream open_writer(const plughost::Object &writer, const char *mode = "wb", CsFormat format = CsFormat::Gzip);
 
 private:
     TestFolder folder_{"kp_engine"};

@@ -296,8 +296,8 @@ TEST_F(OpeningTest, RefusesWhatItCannotOpen)
 {
     const std::string file = path("x");
     write_file(file, "x");
-    EXPECT_EQ(cs_open(nullptr, "rb", nullptr, nullptr, nullptr, nullptr, 1), nullptr);
-    EXPECT_EQ(cs_open(file.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(cs_open(nullptr, "rb", nullptr, nullptr, nullptr, nullptr, CsFormat::Gzip), nullptr);
+    EXPECT_EQ(cs_open(file.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, CsFormat::Gzip), nullptr);
     EXPECT_EQ(open_file(file, "b"), nullptr) << "neither reading nor writing";
     EXPECT_EQ(open_file("", "rb"), nullptr) << "no such file";
     EXPECT_EQ(open_file(path("missing"), "rb"), nullptr);
@@ -331,7 +331,7 @@ TEST_F(OpeningTest, TheObjectThatDoesNotFitTheModeIsIgnored)
     write_file(file, member(kSecond));
     Object writer = host.make<plughost::ScriptedWriter>();
     PluginRoutine write = GetInterfaceRoutine(writer.get(), "IStreamWriter", "Write");
-    Stream stream(cs_open(file.c_str(), "rb", writer.get(), nullptr, nullptr, write, 1));
+    Stream stream(cs_open(file.c_str(), "rb", writer.get(), nullptr, nullptr, write, CsFormat::Gzip));
     ASSERT_NE(stream, nullptr);
     EXPECT_TRUE(read_all(stream.get(), 1000).data == kSecond);
     EXPECT_TRUE(writer.as<plughost::ScriptedWriter>()->writes.empty());

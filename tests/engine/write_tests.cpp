@@ -74,7 +74,7 @@ TEST_P(WriteSizes, AnUnframedStreamIsBareDeflateData)
 {
     const std::string data = sizes()[GetParam()].data;
     Object writer = host.make<ScriptedWriter>();
-    Stream stream = open_writer(writer, "wb", 0);
+    Stream stream = open_writer(writer, "wb", CsFormat::Deflate);
     write_in_pieces(stream.get(), data, 4000);
     const Closed closed = close_stream(stream);
     const std::string &sink = writer.as<ScriptedWriter>()->data;
@@ -120,7 +120,7 @@ TEST_F(WritingTest, AWriterObjectReceivesWholeBlocks)
 TEST_F(WritingTest, WithoutFramingNothingIsWrittenAtOpen)
 {
     Object writer = host.make<ScriptedWriter>();
-    Stream stream = open_writer(writer, "wb", 0);
+    Stream stream = open_writer(writer, "wb", CsFormat::Deflate);
     EXPECT_TRUE(writer.as<ScriptedWriter>()->writes.empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(WritingTest, OperationsOnNullOrReadingStreamsAreRefused)
 TEST_F(WritingTest, AWriterWithoutAWriteRoutineGivesNoStream)
 {
     Object writer = host.make<ScriptedWriter>();
-    EXPECT_EQ(cs_open("", "wb", writer.get(), nullptr, nullptr, nullptr, 1), nullptr);
+    EXPECT_EQ(cs_open("", "wb", writer.get(), nullptr, nullptr, nullptr, CsFormat::Gzip), nullptr);
     EXPECT_TRUE(writer.as<ScriptedWriter>()->writes.empty());
 }
 

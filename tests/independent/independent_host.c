@@ -452,6 +452,7 @@ static const PropertyDescription *property(HostObject *o, const char *name) {
 typedef void (*fn_void)(HostObject *);
 typedef void (*fn_string)(HostObject *, HostString *);
 typedef void (*fn_object)(HostObject *, HostObject *);
+typedef void (*fn_object_int)(HostObject *, HostObject *, int32_t);
 typedef void (*fn_int)(HostObject *, int32_t);
 typedef void (*fn_int_int)(HostObject *, int32_t, int32_t);
 typedef void (*fn_bool)(HostObject *, uint8_t);
@@ -576,18 +577,26 @@ static void check_appended(const char *name, const char *const *methods, word me
 }
 
 static void check_appended_members(void) {
-  static const char *const flush[] = {"Flush"};
-  static const char *const level[] = {"Level"};
-  static const char *const flushLinesAndIndex[] = {"Flush", "ReadLine() as String", "HasNext() as Boolean",
-                                                   "GetNext() as String", "BuildIndex()", "SaveIndex(f as FolderItem)",
-                                                   "LoadIndex(f as FolderItem)"};
-  static const char *const linesAndIndex[] = {"ReadLine() as String", "HasNext() as Boolean", "GetNext() as String",
-                                              "BuildIndex()", "SaveIndex(f as FolderItem)", "LoadIndex(f as FolderItem)"};
-  static const char *const header[] = {"PassThrough", "Name", "Comment", "ModificationTime", "IndexSpacing"};
-  static const char *const both[] = {"Level", "PassThrough", "Name", "Comment", "ModificationTime", "IndexSpacing"};
-  check_appended("ZStream", flushLinesAndIndex, 7, both, 6);
-  check_appended("ZStreamReader", linesAndIndex, 6, header, 5);
-  check_appended("ZStreamWriter", flush, 1, level, 1);
+  static const char *const zstream_methods[] = {
+      "Flush", "Constructor(f as FolderItem,write as Boolean,format as Integer)",
+      "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)",
+      "ReadLine() as String", "HasNext() as Boolean", "GetNext() as String", "BuildIndex()", "SaveIndex(f as FolderItem)", "LoadIndex(f as FolderItem)"};
+  static const char *const reader_methods[] = {"Constructor(src as FolderItem,format as Integer)",
+                                               "Constructor(reader as IBinaryStreamReader,format as Integer)",
+                                               "ReadLine() as String", "HasNext() as Boolean",
+                                               "GetNext() as String", "BuildIndex()", "SaveIndex(f as FolderItem)",
+                                               "LoadIndex(f as FolderItem)"};
+  static const char *const writer_methods[] = {"Flush", "Constructor(dst as FolderItem,format as Integer)",
+                                               "Constructor(writer as IBinaryStreamWriter,format as Integer)",
+                                               "Constructor(writer as BinaryStream,format as Integer)"};
+  static const char *const writer_properties[] = {"Level", "Format"};
+  static const char *const reader_properties[] = {"PassThrough", "Name", "Comment",        "ModificationTime",
+                                                  "Format",      "CRC",  "CompressedSize", "IndexSpacing"};
+  static const char *const both[] = {"Level",  "PassThrough", "Name",           "Comment",     "ModificationTime",
+                                     "Format", "CRC",         "CompressedSize", "IndexSpacing"};
+  check_appended("ZStream", zstream_methods, 9, both, 9);
+  check_appended("ZStreamReader", reader_methods, 8, reader_properties, 8);
+  check_appended("ZStreamWriter", writer_methods, 4, writer_properties, 2);
 }
 
 /* --- StringArray --- */
@@ -851,6 +860,48 @@ static void test_zstream_objects(void) {
   free(back.data);
 }
 
+/* A zlib stream written through a writer object and read back with the format
+ * detected: the format, the CRC-32 and the compressed size on both sides. */
+static void test_zlib_objects(void) {
+  Bytes plain = {0}, back = {0};
+  HostObject *sink = new_channel(KIND_WRITER);
+  HostObject *zwriter = create("ZStreamWriter");
+  CALL(fn_object_int, zwriter, "Constructor(writer as IBinaryStreamWriter,format as Integer)", sink, 1);
+  HostObject *buffer = get_object(zwriter, "Buffer");
+  fill_writer(zwriter, &plain, buffer);
+  REALUnlockObject(buffer);
+  const int32_t format = get_int(zwriter, "Format");
+  CALL(fn_void, zwriter, "Close");
+  const Bytes *zz = sink->payload;
+  check(format == 1 && zz->length == (size_t)get_int(zwriter, "CompressedSize") + 6 &&
+            zz->length > 2 && (unsigned char)zz->data[0] == 0x78,
+        "ZStreamWriter in zlib format: Format 1, a header and CompressedSize + 6 bytes");
+  check_statistics(zwriter, &plain, "ZStreamWriter in zlib format, closed");
+
+  HostObject *source = new_channel(KIND_READER);
+  bytes_append(source->payload, zz->data, zz->length);
+  bytes_append(source->payload, "next record", 11);
+  HostObject *zreader = create("ZStreamReader");
+  CALL(fn_object_int, zreader, "Constructor(reader as IBinaryStreamReader,format as Integer)", source, 3);
+  int32_t last = read_all_blocks(zreader, &back);
+  check_round_trip(&plain, &back, last, "ZStreamReader detecting zlib");
+  check(get_int(zreader, "Format") == 1 && !get_bool(zreader, "PassThrough") &&
+            (uint32_t)get_int(zreader, "CRC") == crc32_of((const unsigned char *)plain.data, plain.length) &&
+            get_int(zreader, "CompressedSize") == (int32_t)zz->length &&
+            CALL(fn_to_int, zreader, "LastError() as Integer") == 0,
+        "ZStreamReader detecting zlib: Format 1, CRC of the data, CompressedSize the stream's length");
+  CALL(fn_void, zreader, "Close");
+  check(get_int(zreader, "Format") == -1 && get_int(zreader, "CompressedSize") == (int32_t)zz->length,
+        "ZStreamReader closed: Format -1, CompressedSize kept");
+
+  REALUnlockObject(zreader);
+  REALUnlockObject(source);
+  REALUnlockObject(zwriter);
+  REALUnlockObject(sink);
+  free(plain.data);
+  free(back.data);
+}
+
 /* The bytes in the file, counted by reading it (ftell answers a long, 32 bits on
  * 64-bit Windows); -1 when it cannot be opened. */
 static int64_t file_size(const char *path) {
@@ -914,13 +965,14 @@ int main(int argc, char **argv) {
   load_plugin(argv[1], "KpStringArray");
   check_class("StringArray", 16, 0);
   load_plugin(argv[1], "KpZStream");
-  check_class("ZStream", 15, 8);
-  check_class("ZStreamReader", 18, 7);
-  check_class("ZStreamWriter", 11, 6);
+  check_class("ZStream", 17, 11);
+  check_class("ZStreamReader", 20, 10);
+  check_class("ZStreamWriter", 14, 7);
   check_appended_members();
 
   test_string_array();
   test_zstream_objects();
+  test_zlib_objects();
   test_zstream_file();
   check_balanced("ZStream");
 

@@ -13,6 +13,15 @@ constexpr const char *kWriterToFile = "Constructor(dst as FolderItem)";
 constexpr const char *kWriterToChannel = "Constructor(writer as IBinaryStreamWriter)";
 constexpr const char *kWriterToChannelWithBuffer = "Constructor(writer as IBinaryStreamWriter,buffer as MemoryBlock)";
 constexpr const char *kWriterToBinaryStream = "Constructor(writer as BinaryStream,includeGZHeader as Boolean)";
+// The constructors that take a format: 0 gzip, 1 zlib, 2 bare deflate, 3 detect (reading).
+constexpr const char *kOverFileInFormat = "Constructor(f as FolderItem,write as Boolean,format as Integer)";
+constexpr const char *kOverChannelsInFormat =
+    "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)";
+constexpr const char *kReaderFromFileInFormat = "Constructor(src as FolderItem,format as Integer)";
+constexpr const char *kReaderFromChannelInFormat = "Constructor(reader as IBinaryStreamReader,format as Integer)";
+constexpr const char *kWriterToFileInFormat = "Constructor(dst as FolderItem,format as Integer)";
+constexpr const char *kWriterToChannelInFormat = "Constructor(writer as IBinaryStreamWriter,format as Integer)";
+constexpr const char *kWriterToBinaryStreamInFormat = "Constructor(writer as BinaryStream,format as Integer)";
 
 // Methods that several of the stream classes share.
 constexpr const char *kRead = "Read(count as Integer) as String";

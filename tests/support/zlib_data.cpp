@@ -65,6 +65,74 @@ std::string raw_deflate(const std::string &data, int level)
     return out;
 }
 
+namespace {
+
+// Runs deflate until it has nothing more to give, appending its output.
+int deflate_into(z_stream &z, int flush, std::string &out)
+{
+    int err = Z_OK;
+    do {
+        unsigned char chunk[4096];
+        z.next_out = chunk;
+        z.avail_out = sizeof chunk;
+        err = deflate(&z, flush);
+        out.append(reinterpret_cast<const char *>(chunk), sizeof chunk - z.avail_out);
+    } while (err == Z_OK && z.avail_out == 0);
+    return err;
+}
+
+} // namespace
+
+std::string zlib_deflate(int level, const std::vector<Step> &steps, int windowBits)
+{
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out;
+    bool refused = false;
+    int current = level;
+    for (const Step &step : steps) {
+        if (step.level != kNoChange && step.level != current) { // the level in effect ends no block
+            current = step.level;
+            deflate_into(z, Z_BLOCK, out);
+            refused |= deflateParams(&z, step.level, Z_DEFAULT_STRATEGY) != Z_OK;
+        }
+        z.next_in = reinterpret_cast<const Bytef *>(step.data.data());
+        z.avail_in = static_cast<uInt>(step.data.size());
+        deflate_into(z, Z_NO_FLUSH, out);
+        if (step.flushAfter)
+            deflate_into(z, Z_SYNC_FLUSH, out);
+    }
+    deflate_into(z, Z_FULL_FLUSH, out);
+    refused |= deflate_into(z, Z_FINISH, out) != Z_STREAM_END;
+    deflateEnd(&z);
+    return refused ? std::string() : out;
+}
+
+std::string zlib_stream(const std::string &data, int level, int strategy)
+{
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, kZlibWrapper, 8, strategy);
+    z.next_in = reinterpret_cast<const Bytef *>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    std::string out;
+    deflate_into(z, Z_FINISH, out);
+    deflateEnd(&z);
+    return out;
+}
+
+uint32_t adler_of(const std::string &data)
+{
+    return static_cast<uint32_t>(
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
+}
+
+bool zlib_inflate(const std::string &input, std::string *data)
+{
+    data->clear();
+    return inflate_one(input, 0, kZlibWrapper, data) == static_cast<int64_t>(input.size());
+}
+
 bool raw_inflate(const std::string &input, std::string *data)
 {
     data->clear();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 uint32_t crc_of(const std::string &data);
 
@@ -14,6 +15,31 @@ uint32_t u32le_at(const std::string &data, size_t offset); // throws past the en
 
 // Bare deflate data of `data`, deflated at `level` (6 is zlib's default).
 std::string raw_deflate(const std::string &data, int level = 6);
+
+// zlib's deflate of a writer's calls: deflateInit2(level, Z_DEFLATED, windowBits,
+// 8, Z_DEFAULT_STRATEGY); each step's data with Z_NO_FLUSH, after a level change
+// (Z_BLOCK, then deflateParams) unless its level is kNoChange or the one in
+// effect, followed by a
+// Z_SYNC_FLUSH when it asks; then a close's Z_FULL_FLUSH and Z_FINISH. Empty when
+// zlib refuses any of it.
+constexpr int kNoChange = -100;
+constexpr int kBareDeflate = -15;
+constexpr int kZlibWrapper = 15;
+struct Step {
+    int level;
+    std::string data;
+    bool flushAfter = false;
+};
+std::string zlib_deflate(int level, const std::vector<Step> &steps, int windowBits);
+
+// One zlib stream (RFC 1950) of `data`, made by zlib at `level` with `strategy`.
+std::string zlib_stream(const std::string &data, int level = 6, int strategy = 0);
+
+// The Adler-32 of `data`, as a zlib trailer holds it (big-endian there).
+uint32_t adler_of(const std::string &data);
+
+// Inflates one zlib stream into *data; false unless the input is exactly that.
+bool zlib_inflate(const std::string &input, std::string *data);
 
 // Inflates bare deflate data into *data; false unless the input is exactly one
 // complete deflate stream. On false *data holds what inflated before the stop.

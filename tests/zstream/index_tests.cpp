@@ -59,21 +59,21 @@ const Members &members()
 
 // What a stream answers after a seek and after the read that follows it.
 struct Seen {
-    int32_t seekError, position;
+    int32_t seekError, position, crc;
     bool eof;
     std::string name, comment;
     int32_t time;
     std::string bytes;
-    int32_t readError, positionAfter;
+    int32_t readError, positionAfter, crcAfter;
     bool eofAfter;
     bool operator==(const Seen &) const = default;
 };
 
 std::ostream &operator<<(std::ostream &out, const Seen &s)
 {
-    return out << "seek " << s.seekError << " at " << s.position << " eof " << s.eof << " '" << s.name << "' '"
-               << s.comment << "' " << s.time << ", read " << s.bytes.size() << " bytes, error " << s.readError
-               << " at " << s.positionAfter << " eof " << s.eofAfter;
+    return out << "seek " << s.seekError << " at " << s.position << " crc " << s.crc << " eof " << s.eof << " '"
+               << s.name << "' '" << s.comment << "' " << s.time << ", read " << s.bytes.size() << " bytes, error "
+               << s.readError << " at " << s.positionAfter << " crc " << s.crcAfter << " eof " << s.eofAfter;
 }
 
 Seen seek_and_read(const Object &stream, int32_t offset, bool relative)
@@ -82,6 +82,7 @@ Seen seek_and_read(const Object &stream, int32_t offset, bool relative)
     stream.call(kSeek, offset, relative);
     s.seekError = stream.call<int32_t>(kLastError);
     s.position = stream.get<int32_t>("Position");
+    s.crc = stream.get<int32_t>("CRC");
     s.eof = stream.call<bool>(kEOF);
     s.name = stream.get<String>("Name").str();
     s.comment = stream.get<String>("Comment").str();
@@ -89,6 +90,7 @@ Seen seek_and_read(const Object &stream, int32_t offset, bool relative)
     s.bytes = stream.call<String>(kRead, 5000).str();
     s.readError = stream.call<int32_t>(kLastError);
     s.positionAfter = stream.get<int32_t>("Position");
+    s.crcAfter = stream.get<int32_t>("CRC");
     s.eofAfter = stream.call<bool>(kEOF);
     return s;
 }
@@ -402,7 +404,7 @@ TEST_F(IndexTest, AnIndexFileThatDoesNotFitIsRefused)
     std::string tooMany = saved;
     tooMany[44 - 4 + 1] = 0x10; // the point count, 4096 and more
     std::string longWindow = saved;
-    longWindow[44 + 40 + 2] = 0x01; // the first window's length, 65536 and more
+    longWindow[44 + 44 + 2] = 0x01; // the first window's length, 65536 and more
     const struct {
         const char *what;
         std::string file;

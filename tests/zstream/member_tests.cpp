@@ -14,54 +14,6 @@ namespace {
 constexpr const char *kFlush = "Flush";
 constexpr int32_t kRefused = Z_STREAM_ERROR;
 
-// ---- zlib's own deflate of the same calls ------------------------------------------
-
-// One write, after a level change when `level` is not kNoChange.
-constexpr int kNoChange = -100;
-struct Step {
-    int level;
-    std::string data;
-};
-
-// Runs deflate until it has nothing more to give, appending its output.
-int deflate_into(z_stream &z, int flush, std::string &out)
-{
-    int err = Z_OK;
-    do {
-        unsigned char chunk[4096];
-        z.next_out = chunk;
-        z.avail_out = sizeof chunk;
-        err = deflate(&z, flush);
-        out.append(reinterpret_cast<const char *>(chunk), sizeof chunk - z.avail_out);
-    } while (err == Z_OK && z.avail_out == 0);
-    return err;
-}
-
-// deflateInit2(level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); every write with
-// Z_NO_FLUSH, a level change as Z_BLOCK then deflateParams; then Close's
-// Z_FULL_FLUSH and Z_FINISH.
-std::string zlib_deflate(int level, const std::vector<Step> &steps)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out;
-    int current = level;
-    for (const Step &step : steps) {
-        if (step.level != kNoChange && step.level != current) { // the level in effect ends no block
-            current = step.level;
-            deflate_into(z, Z_BLOCK, out);
-            EXPECT_EQ(deflateParams(&z, step.level, Z_DEFAULT_STRATEGY), Z_OK);
-        }
-        z.next_in = reinterpret_cast<const Bytef *>(step.data.data());
-        z.avail_in = static_cast<uInt>(step.data.size());
-        deflate_into(z, Z_NO_FLUSH, out);
-    }
-    deflate_into(z, Z_FULL_FLUSH, out);
-    EXPECT_EQ(deflate_into(z, Z_FINISH, out), Z_STREAM_END);
-    deflateEnd(&z);
-    return out;
-}
-
 // Inflates deflate data that has been flushed but not finished; false unless all
 // of it inflates without error.
 bool inflate_flushed(const std::string &input, std::string *data)
@@ -86,20 +38,6 @@ bool inflate_flushed(const std::string &input, std::string *data)
 }
 
 // ---- writing objects and their sinks ----------------------------------------------
-
-struct SinkCase {
-    const char *name;
-    Sink sink;
-};
-
-const SinkCase kSinks[] = {
-    {"File", Sink::File},
-    {"WriterObject", Sink::WriterObject},
-    {"FramedBinaryStream", Sink::FramedBinaryStream},
-    {"BareBinaryStream", Sink::BareBinaryStream},
-    {"ZStreamOverFile", Sink::ZStreamOverFile},
-    {"ZStreamOverWriter", Sink::ZStreamOverWriter},
-};
 
 std::string sink_name(const SinkCase &c) { return c.name; }
 
@@ -136,12 +74,12 @@ TEST_P(LevelTest, SetFirstGivesZlibsDeflateOfTheLevel)
     if (level == 0) {
         EXPECT_GE(deflated.size(), all.size());
     } else {
-        EXPECT_EQ(deflated, zlib_deflate(level, writes));
+        EXPECT_EQ(deflated, zlib_deflate(level, writes, kBareDeflate));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelTest,
-                         ::testing::Combine(::testing::Values(0, 1, 6, 9), ::testing::ValuesIn(kSinks)),
+                         ::testing::Combine(::testing::Values(0, 1, 6, 9), ::testing::ValuesIn(kEverySink)),
                          [](const auto &info) {
                              return "Level" + std::to_string(std::get<0>(info.param)) + "_" +
                                     sink_name(std::get<1>(info.param));
@@ -174,7 +112,7 @@ TEST_P(LevelChangeTest, DataBeforeTheChangeKeepsTheOldLevel)
     ASSERT_TRUE(raw_inflate(w.held(), &back));
     EXPECT_EQ(back, steps[0].data + steps[1].data);
     if (c.from != 0 && c.to != 0) {
-        EXPECT_EQ(w.held(), zlib_deflate(c.from, steps));
+        EXPECT_EQ(w.held(), zlib_deflate(c.from, steps, kBareDeflate));
     }
 }
 
@@ -320,7 +258,7 @@ TEST_P(FlushTest, TheSinkHoldsEverythingWrittenRightAfterIt)
     EXPECT_EQ(back, first + second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sinks, FlushTest, ::testing::ValuesIn(kSinks),
+INSTANTIATE_TEST_SUITE_P(Sinks, FlushTest, ::testing::ValuesIn(kEverySink),
                          [](const auto &info) { return sink_name(info.param); });
 
 // A file that cannot take the data fails at Flush already, not only at Close.

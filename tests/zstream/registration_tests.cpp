@@ -33,6 +33,9 @@ const std::vector<ExpectedProperty> kHeaderProperties = {{"PassThrough", "Boolea
                                                          {"Comment", "String", false},
                                                          {"ModificationTime", "Integer", false}};
 const ExpectedProperty kLevel = {"Level", "Integer", true};
+const ExpectedProperty kFormat = {"Format", "Integer", false};
+const std::vector<ExpectedProperty> kReadFigures = {
+    kFormat, {"CRC", "Integer", false}, {"CompressedSize", "Integer", false}};
 const ExpectedProperty kIndexSpacing = {"IndexSpacing", "Integer", true};
 const std::vector<const char *> kIndexMethods = {"BuildIndex()", "SaveIndex(f as FolderItem)",
                                                  "LoadIndex(f as FolderItem)"};
@@ -45,8 +48,11 @@ const std::vector<ExpectedClass> kClasses = {
       "Read(count as Integer) as String", "Close", "Seek(offset as Integer,relative as Boolean)",
       "LastError() as Integer", "EOF() as Boolean"},
      {{"ErrorValue", "Integer", false}, {"Position", "Integer", false}},
-     {"Flush", kReadLine, kHasNext, kGetNext, kIndexMethods[0], kIndexMethods[1], kIndexMethods[2]},
-     {kLevel, kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kIndexSpacing}},
+     {"Flush", "Constructor(f as FolderItem,write as Boolean,format as Integer)",
+      "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)", kReadLine,
+      kHasNext, kGetNext, kIndexMethods[0], kIndexMethods[1], kIndexMethods[2]},
+     {kLevel, kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kReadFigures[0],
+      kReadFigures[1], kReadFigures[2], kIndexSpacing}},
     {"ZStreamReader",
      "IBinaryStreamReader,IBlockReader,IStringIterator",
      {"Constructor(src as FolderItem)", "Constructor(reader as IBinaryStreamReader)",
@@ -55,8 +61,11 @@ const std::vector<ExpectedClass> kClasses = {
       "Seek(offset as Integer,relative as Boolean)", "LastError() as Integer", "EOF() as Boolean",
       "ReadBlock() as Integer", "Bind(writer as IBlockWriter)", "ProcessBoundBlock()"},
      {{"Position", "Integer", false}, {"Buffer", "MemoryBlock", true}},
-     {kReadLine, kHasNext, kGetNext, kIndexMethods[0], kIndexMethods[1], kIndexMethods[2]},
-     {kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kIndexSpacing}},
+     {"Constructor(src as FolderItem,format as Integer)",
+      "Constructor(reader as IBinaryStreamReader,format as Integer)", kReadLine, kHasNext, kGetNext, kIndexMethods[0],
+      kIndexMethods[1], kIndexMethods[2]},
+     {kHeaderProperties[0], kHeaderProperties[1], kHeaderProperties[2], kHeaderProperties[3], kReadFigures[0],
+      kReadFigures[1], kReadFigures[2], kIndexSpacing}},
     {"ZStreamWriter",
      "IBinaryStreamWriter,IBlockWriter",
      {"Constructor(dst as FolderItem)", "Constructor(writer as IBinaryStreamWriter)",
@@ -69,8 +78,10 @@ const std::vector<ExpectedClass> kClasses = {
       {"CRC", "Integer", false},
       {"CompressedSize", "Integer", false},
       {"UncompressedSize", "Integer", false}},
-     {"Flush"},
-     {kLevel}},
+     {"Flush", "Constructor(dst as FolderItem,format as Integer)",
+      "Constructor(writer as IBinaryStreamWriter,format as Integer)",
+      "Constructor(writer as BinaryStream,format as Integer)"},
+     {kLevel, kFormat}},
 };
 
 bool all_zero(const PluginWord *words, int count)

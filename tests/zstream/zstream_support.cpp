@@ -21,16 +21,16 @@ void ZStreamTest::SetUp()
     load_plugin_once("KpZStream");
 }
 
-std::string read_all(const Object &stream, int32_t piece)
+std::string read_all(const Object &stream, int32_t piece, int rounds)
 {
     std::string out;
-    for (int round = 0; round < kMaxRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         String s = stream.call<String>(kRead, piece);
         if (s.is_nil() || s.view().empty())
             return out;
         out += s.view();
     }
-    ADD_FAILURE() << "Read still delivers after " << kMaxRounds << " reads";
+    ADD_FAILURE() << "Read still delivers after " << rounds << " reads";
     return out;
 }
 
@@ -83,6 +83,52 @@ Object StreamInput::zstream(Host &host) const
 {
     return channel_.is_nil() ? host.create("ZStream", kOverFile, item_, false)
                              : host.create("ZStream", kOverChannels, false, kNilObject, channel_);
+}
+
+const std::vector<SinkCase> kEverySink = {
+    {"File", Sink::File},
+    {"WriterObject", Sink::WriterObject},
+    {"FramedBinaryStream", Sink::FramedBinaryStream},
+    {"BareBinaryStream", Sink::BareBinaryStream},
+    {"ZStreamOverFile", Sink::ZStreamOverFile},
+    {"ZStreamOverWriter", Sink::ZStreamOverWriter},
+};
+
+Object StreamInput::zstream_reader(Host &host, int32_t format) const
+{
+    return channel_.is_nil() ? host.create("ZStreamReader", kReaderFromFileInFormat, item_, format)
+                             : host.create("ZStreamReader", kReaderFromChannelInFormat, channel_, format);
+}
+
+Object StreamInput::zstream(Host &host, int32_t format) const
+{
+    return channel_.is_nil() ? host.create("ZStream", kOverFileInFormat, item_, false, format)
+                             : host.create("ZStream", kOverChannelsInFormat, false, kNilObject, channel_, format);
+}
+
+WritingObject::WritingObject(Host &host, Sink sink, int32_t format) : sink_(sink)
+{
+    switch (sink) {
+    case Sink::File:
+        object_ = host.create("ZStreamWriter", kWriterToFileInFormat, host.folder_item(path_.str()), format);
+        break;
+    case Sink::WriterObject:
+        target_ = host.make<ScriptedWriter>();
+        object_ = host.create("ZStreamWriter", kWriterToChannelInFormat, target_, format);
+        break;
+    case Sink::FramedBinaryStream:
+    case Sink::BareBinaryStream:
+        target_ = host.make<BinaryStream>();
+        object_ = host.create("ZStreamWriter", kWriterToBinaryStreamInFormat, target_, format);
+        break;
+    case Sink::ZStreamOverFile:
+        object_ = host.create("ZStream", kOverFileInFormat, host.folder_item(path_.str()), true, format);
+        break;
+    case Sink::ZStreamOverWriter:
+        target_ = host.make<ScriptedWriter>();
+        object_ = host.create("ZStream", kOverChannelsInFormat, true, target_, Object(), format);
+        break;
+    }
 }
 
 WritingObject::WritingObject(Host &host, Sink sink) : sink_(sink)

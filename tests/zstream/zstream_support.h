@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host_fixture.h"
 #include "files.h"
@@ -16,8 +17,8 @@
 constexpr int kMaxRounds = 2000;
 
 // Reads a ZStream or ZStreamReader dry by Read in pieces of `piece` bytes: until a
-// Read answers nil or nothing; the test fails if that takes kMaxRounds reads.
-std::string read_all(const plughost::Object &stream, int32_t piece);
+// Read answers nil or nothing; the test fails if that takes `rounds` reads.
+std::string read_all(const plughost::Object &stream, int32_t piece, int rounds = kMaxRounds);
 
 // Reads on in pieces while EOF answers false, kMaxRounds reads at the most.
 std::string read_to_eof(const plughost::Object &stream, int32_t piece = 4096);
@@ -62,6 +63,9 @@ public:
     plughost::ScriptedReader *channel() const;
     plughost::Object zstream_reader(plughost::Host &host, const plughost::Object &buffer = plughost::Object()) const;
     plughost::Object zstream(plughost::Host &host) const;
+    // The same through the constructors that take a format.
+    plughost::Object zstream_reader(plughost::Host &host, int32_t format) const;
+    plughost::Object zstream(plughost::Host &host, int32_t format) const;
 
 private:
     TempPath path_{".gz"};
@@ -73,10 +77,19 @@ private:
 
 enum class Sink { File, WriterObject, FramedBinaryStream, BareBinaryStream, ZStreamOverFile, ZStreamOverWriter };
 
+// Every sink by name, for the tables of cases.
+struct SinkCase {
+    const char *name;
+    Sink sink;
+};
+extern const std::vector<SinkCase> kEverySink;
+
 // A stream object writing to one kind of sink, and what that sink holds.
 class WritingObject {
 public:
     WritingObject(plughost::Host &host, Sink sink);
+    // Through the constructor that takes a format; both BinaryStream sinks take it.
+    WritingObject(plughost::Host &host, Sink sink, int32_t format);
     WritingObject(const WritingObject &) = delete;
     WritingObject &operator=(const WritingObject &) = delete;
 

@@ -33,8 +33,12 @@ void zs_close(HostObject object)
     ZStreamData *z = zs_data(object);
     if (zs_refused_within(z) || z->stream == nullptr)
         return;
-    if (z->writeMode)
+    if (z->writeMode) {
         cs_flush(z->stream, Z_FULL_FLUSH);
+    } else { // a reader's figures, which the engine hands out for writers alone
+        z->closedCompressedSize = cs_compressed_size(z->stream);
+        z->closedCRC = cs_crc(z->stream);
+    }
     z->lastError = cs_close(z->stream, &z->closedUncompressedSize, &z->closedCompressedSize, &z->closedCRC);
     z->stream = nullptr;
 }

@@ -61,7 +61,7 @@ static PluginRoutine write_routine(HostObject writer, const char *writerInterfac
 
 void zs_open(HostObject object, HostObject folderItem, bool write, HostObject writer, HostObject reader,
              const char *readerInterface, const char *writerInterface, HostObject buffer, WriteLookup writeLookup,
-             bool framing)
+             int32_t format)
 {
     ZStreamData *z = zs_data(object);
     if (zs_refused_within(z))
@@ -90,12 +90,17 @@ void zs_open(HostObject object, HostObject folderItem, bool write, HostObject wr
         writeRoutine = write_routine(writer, writerInterface, writeLookup);
         REALLockObject(writer);
     }
-    // The engine refuses a writer without a Write routine: the open then fails.
-    z->stream = cs_open(hs_text(path), write ? "wb" : "rb", writer, reader, readerInterface, writeRoutine, framing);
     z->reader = reader;
     z->writer = writer;
     REALLockObject(reader);
-    // A failure the header check met at open shows at once, as a read would show it.
-    z->lastError = z->stream == nullptr ? 1 : zs_read_status(z->stream, 0);
+    if (!cs_format_allowed(format, write)) {
+        z->lastError = Z_STREAM_ERROR; // nothing opened: no file made or cut, no byte written
+    } else {
+        // The engine refuses a writer without a Write routine: the open then fails.
+        z->stream = cs_open(hs_text(path), write ? "wb" : "rb", writer, reader, readerInterface, writeRoutine,
+                            static_cast<CsFormat>(format));
+        // A failure the header check met at open shows at once, as a read would show it.
+        z->lastError = z->stream == nullptr ? 1 : zs_read_status(z->stream, 0);
+    }
     REALUnlockString(path);
 }

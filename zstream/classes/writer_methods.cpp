@@ -1,5 +1,5 @@
-// ZStreamWriter's block writing and its statistics: live figures of the open
-// stream, then the figures Close handed out.
+// ZStreamWriter's block writing and the statistics of every class: live figures of
+// the open stream, then the figures Close handed out, and the format.
 #include "zstream_data.h"
 
 // Counts outside the buffer are refused: negative ones (a failed ProcessBoundBlock
@@ -23,12 +23,17 @@ PluginInteger zs_crc(HostObject object)
 PluginInteger zs_compressed_size(HostObject object)
 {
     ZStreamData *z = zs_data(object);
-    return static_cast<PluginInteger>(z->stream ? static_cast<uint32_t>(z->stream->zstream.total_out)
-                                                : z->closedCompressedSize);
+    return static_cast<PluginInteger>(z->stream ? cs_compressed_size(z->stream) : z->closedCompressedSize);
 }
 
 PluginInteger zs_uncompressed_size(HostObject object)
 {
     ZStreamData *z = zs_data(object);
     return static_cast<PluginInteger>(z->stream ? cs_uncompressed_size(z->stream) : z->closedUncompressedSize);
+}
+
+PluginInteger zs_format(HostObject object)
+{
+    const CompressedStream *stream = zs_data(object)->stream;
+    return stream ? static_cast<PluginInteger>(cs_format(stream)) : -1;
 }

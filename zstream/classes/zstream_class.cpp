@@ -1,17 +1,28 @@
 // ZStream: whole-string compression to and decompression from a file or channel
-// objects.
+// objects, in gzip, zlib or bare deflate.
 #include "zstream_data.h"
+
+static void construct_over_file_in_format(HostObject object, HostObject f, PluginBoolean write, PluginInteger format)
+{
+    zs_open(object, f, write != 0, nullptr, nullptr, kInterfaceStreamReader, kInterfaceStreamWriter, nullptr,
+            WriteLookup::ByInterface, format);
+}
+
+static void construct_over_channels_in_format(HostObject object, PluginBoolean write, HostObject writer,
+                                              HostObject reader, PluginInteger format)
+{
+    zs_open(object, nullptr, write != 0, writer, reader, kInterfaceStreamReader, kInterfaceStreamWriter, nullptr,
+            WriteLookup::ByInterface, format);
+}
 
 static void construct_over_file(HostObject object, HostObject f, PluginBoolean write)
 {
-    zs_open(object, f, write != 0, nullptr, nullptr, kInterfaceStreamReader, kInterfaceStreamWriter, nullptr,
-            WriteLookup::ByInterface, true);
+    construct_over_file_in_format(object, f, write, static_cast<int32_t>(CsFormat::Gzip));
 }
 
 static void construct_over_channels(HostObject object, PluginBoolean write, HostObject writer, HostObject reader)
 {
-    zs_open(object, nullptr, write != 0, writer, reader, kInterfaceStreamReader, kInterfaceStreamWriter, nullptr,
-            WriteLookup::ByInterface, true);
+    construct_over_channels_in_format(object, write, writer, reader, static_cast<int32_t>(CsFormat::Gzip));
 }
 
 static const MethodDescription zstreamMethods[] = {
@@ -25,6 +36,9 @@ static const MethodDescription zstreamMethods[] = {
     method_record(zs_last_error, "LastError() as Integer"),
     method_record(zs_eof, "EOF() as Boolean"),
     method_record(zs_flush, "Flush"),
+    method_record(construct_over_file_in_format, "Constructor(f as FolderItem,write as Boolean,format as Integer)"),
+    method_record(construct_over_channels_in_format,
+                  "Constructor(write as Boolean,writer as IStreamWriter,reader as IStreamReader,format as Integer)"),
     method_record(zs_read_line, "ReadLine() as String"),
     method_record(zs_has_next, kMethodHasNext),
     method_record(zs_read_line, kMethodGetNext),
@@ -41,6 +55,9 @@ static const PropertyDescription zstreamProperties[] = {
     property_record("Name", "String", zs_name),
     property_record("Comment", "String", zs_comment),
     property_record("ModificationTime", "Integer", zs_modification_time),
+    property_record("Format", "Integer", zs_format),
+    property_record("CRC", "Integer", zs_crc),
+    property_record("CompressedSize", "Integer", zs_compressed_size),
     property_record("IndexSpacing", "Integer", zs_index_spacing, zs_set_index_spacing),
 };
 

@@ -58,9 +58,11 @@ void zs_destroy(HostObject object);
 
 // The open step. folderItem, writer, reader and buffer are borrowed (the record
 // takes references of its own); the interface names are static texts or nil.
+// format is a CsFormat's number; one the direction does not take leaves the object
+// Failed with LastError -2, nothing opened.
 void zs_open(HostObject object, HostObject folderItem, bool write, HostObject writer, HostObject reader,
              const char *readerInterface, const char *writerInterface, HostObject buffer, WriteLookup writeLookup,
-             bool framing);
+             int32_t format);
 
 // The Buffer setter: nil installs a new default-sized MemoryBlock.
 void zs_set_buffer(HostObject object, PluginWord unused, HostObject value);
@@ -107,11 +109,14 @@ PluginInteger zs_read_block(HostObject object);
 void zs_bind(HostObject object, HostObject writer);
 void zs_process_bound_block(HostObject object);
 
-// Block writing and statistics (ZStreamWriter).
+// Block writing and statistics (ZStreamWriter; CRC and CompressedSize on every
+// class, with the figures of the direction opened).
 void zs_write_block(HostObject object, PluginInteger count);
 PluginInteger zs_crc(HostObject object);
 PluginInteger zs_compressed_size(HostObject object);
 PluginInteger zs_uncompressed_size(HostObject object);
+// The format read or written, -1 without a stream.
+PluginInteger zs_format(HostObject object);
 
 // Flushing and the compression level (ZStreamWriter and ZStream).
 void zs_flush(HostObject object);

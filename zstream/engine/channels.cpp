@@ -23,6 +23,7 @@ uint16_t cs_file_read(CompressedStream *stream, unsigned char *destination, uint
 {
     const size_t n = fread(destination, 1, *count, stream->file);
     *count = static_cast<uint32_t>(n);
+    stream->inputOffset += n;
     if (n != 0)
         return 0;
     return ferror(stream->file) != 0 ? 1 : 0;
@@ -44,7 +45,7 @@ uint16_t cs_object_read(CompressedStream *stream, unsigned char *destination, ui
     } else {
         memcpy(destination, hs_text(answer), static_cast<size_t>(n));
         *count = static_cast<uint32_t>(n);
-        stream->delivered += static_cast<uint32_t>(n);
+        stream->inputOffset += static_cast<uint32_t>(n);
     }
     REALUnlockString(answer);
     return error;
@@ -73,22 +74,21 @@ int32_t cs_object_write(CompressedStream *stream, const unsigned char *bytes, ui
 // Offsets are 64-bit on every platform, so a file can be addressed past 2 GiB
 // and 4 GiB.
 #if defined(_WIN32)
-int32_t cs_file_seek(CompressedStream *stream, int64_t offset)
-{
-    return _fseeki64(stream->file, offset, SEEK_SET) == 0 ? 0 : -1;
-}
-
-int64_t cs_file_tell(CompressedStream *stream) { return _ftelli64(stream->file); }
+static int cs_move_file(FILE *file, int64_t offset) { return _fseeki64(file, offset, SEEK_SET); }
 #else
 static_assert(sizeof(off_t) == 8, "file offsets must be 64-bit (_FILE_OFFSET_BITS=64)");
 
+static int cs_move_file(FILE *file, int64_t offset) { return fseeko(file, static_cast<off_t>(offset), SEEK_SET); }
+#endif
+
+// The input offset follows the file.
 int32_t cs_file_seek(CompressedStream *stream, int64_t offset)
 {
-    return fseeko(stream->file, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : -1;
+    if (cs_move_file(stream->file, offset) != 0)
+        return -1;
+    stream->inputOffset = static_cast<uint64_t>(offset);
+    return 0;
 }
-
-int64_t cs_file_tell(CompressedStream *stream) { return ftello(stream->file); }
-#endif
 
 int32_t cs_no_seek(CompressedStream *, int64_t) { return -1; }
 
@@ -120,6 +120,5 @@ bool cs_file_is_regular(CompressedStream *stream)
 
 int64_t cs_input_offset(CompressedStream *stream)
 {
-    const int64_t taken = stream->reader != nullptr ? stream->delivered : cs_file_tell(stream);
-    return taken - stream->zstream.avail_in;
+    return static_cast<int64_t>(stream->inputOffset - stream->zstream.avail_in);
 }

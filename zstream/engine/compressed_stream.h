@@ -1,9 +1,10 @@
 // The compressed stream beneath the stream classes.
 //
-// A CompressedStream either reads gzip data from a source and delivers uncompressed
-// bytes, or takes uncompressed bytes and emits one gzip member (or bare deflate
-// data) to a sink. All I/O goes through three channel routines chosen once by
-// cs_open: over a C file, or over host reader and writer objects.
+// A CompressedStream either reads compressed data from a source and delivers
+// uncompressed bytes, or takes uncompressed bytes and emits one gzip member, one zlib
+// stream or bare deflate data to a sink. All I/O goes through three channel routines
+// chosen once by cs_open, over a C file or over host reader and writer objects, and
+// the framing of its container format is chosen there too.
 //
 // Ownership: the stream owns its buffers, its zlib state and its file. It borrows
 // the reader and writer objects and their routines; the caller keeps a host
@@ -23,7 +24,12 @@
 #include "plugin_abi.h"
 
 struct CompressedStream;
+struct CsFraming;
 struct CsIndex;
+
+// The container formats, numbered as the stream classes take them. Detect reads
+// gzip or zlib, whichever the input starts with, and passes other input through.
+enum class CsFormat : int32_t { Gzip = 0, Zlib = 1, Deflate = 2, Detect = 3 };
 
 // (stream, bytes, count) -> number of bytes written.
 typedef int32_t (*CsWriteChannel)(CompressedStream *stream, const unsigned char *bytes, uint32_t count);
@@ -57,7 +63,7 @@ struct CompressedStream {
     FILE *file;                  // the file opened when no channel object is used
     unsigned char *inputBuffer;  // reading: look-ahead input; writing: zero fill for seeks
     unsigned char *outputBuffer; // writing: output for the channel; reading: inflated bytes for small reads
-    uint32_t crc;                // CRC-32 of the current member (reading) or of all input (writing)
+    uint32_t crc;                // CRC-32 of every uncompressed byte so far, delivered or taken
     int32_t passThrough;         // reading: bytes are delivered unchanged
     char mode;                   // 'r' or 'w'
     int64_t startOffset;         // reading: input offset of the first member's deflate data
@@ -69,11 +75,10 @@ struct CompressedStream {
     WriteRoutine writeRoutine;
     ReadRoutine readRoutine;
     LastErrorRoutine lastErrorRoutine;
-    uint32_t delivered; // reading from an object: bytes its Read has delivered
+    uint64_t inputOffset; // reading: input offset of the next byte the read channel delivers
     // A channel routine, or the bound writer's WriteBlock, is running: the stream
     // object refuses calls made from within it.
     uint8_t inCallback;
-    uint8_t noFraming;  // writing: neither gzip header nor trailer
     // Reading: the input was passed through from its first byte, so positions are
     // input offsets and seeking moves the seek channel. Input that began with a
     // gzip member keeps uncompressed positions even once later bytes pass through.
@@ -92,12 +97,26 @@ struct CompressedStream {
     const unsigned char *nextBuffered; // the first of them
     uint32_t buffered;                 // how many
     int32_t statusAfterBuffered;       // the status inflate ended their fill with, taken once they are delivered
+    uint32_t crcBeforeBuffered;        // crc before their fill, which crc covers
     // Reading: a line that runs across fills of the output buffer, gathered whole.
     unsigned char *lineBuffer; // owned; up to kLinePieceLimit bytes
     uint32_t lineRoom;         // bytes lineBuffer can hold
     // Writing: writes of less than 4 KiB, waiting for deflate.
     unsigned char *gatherBuffer; // owned; kBufferSize bytes, made at the first of them
     uint32_t gathered;           // bytes waiting in gatherBuffer
+
+    // The container format's framing, chosen at the open (detection decides there).
+    const CsFraming *framing;
+    // Writing: the format's header goes out just before the first deflate output.
+    uint8_t headerDue;
+    // Reading: how many bytes crc covers, and crc and that count where the current
+    // gzip member began, from which its own CRC-32 is derived at its end.
+    uint64_t crcLength;
+    uint32_t memberStartCrc;
+    uint64_t memberStart;
+    // Adler-32 of every uncompressed byte so far, kept for the zlib format only.
+    uint32_t adler;
+
     // Reading: the input offset where the current member's header starts.
     int64_t memberOffset;
     // Reading a regular file: the access points seeks restart at (index.h), or null.
@@ -109,11 +128,18 @@ struct CompressedStream {
 // strategy. A writing stream uses `writer` with `writeRoutine` when writer is not
 // nil, else the file at path; a reading stream uses `reader` with its "Read" and
 // "LastError" routines under readerInterface when reader is not nil, else the
-// file. The objects are borrowed. framing: a writing stream emits a gzip header,
-// which reaches a file before cs_open returns, and a trailer; reading streams
-// always accept gzip framing.
+// file. The objects are borrowed. format: what is read or written; a gzip header
+// reaches a file before cs_open returns; gzip reading passes other input through;
+// Detect is for reading only, and a format that is not one of CsFormat's gives no
+// stream.
 CompressedStream *cs_open(const char *path, const char *mode, HostObject writer, HostObject reader,
-                          const char *readerInterface, PluginRoutine writeRoutine, uint8_t framing);
+                          const char *readerInterface, PluginRoutine writeRoutine, CsFormat format);
+
+// True for a format a stream can be opened with in that direction.
+inline bool cs_format_allowed(int32_t format, bool write)
+{
+    return format >= 0 && format <= static_cast<int32_t>(write ? CsFormat::Deflate : CsFormat::Detect);
+}
 
 // Frees the stream and everything it owns. Answers the stream's negative status,
 // else Z_ERRNO when closing the file failed, else deflateEnd's or inflateEnd's result.
@@ -178,8 +204,8 @@ int32_t cs_tell(CompressedStream *stream);
 // deflate or the sink while it takes them shows in the write, drain or close that
 // sent them.
 int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count);
-// The CRC-32 of the member so far (reading) or of every byte taken (writing),
-// gathered bytes included.
+// The CRC-32 of every byte delivered (reading: not the bytes still buffered) or
+// taken (writing: the gathered bytes included).
 uint32_t cs_crc(const CompressedStream *stream);
 // Hands everything deflate holds to the sink with the zlib flush mode: Z_OK or a
 // negative zlib code (Z_ERRNO when the sink could not take it).
@@ -194,6 +220,14 @@ int32_t cs_set_level(CompressedStream *stream, int32_t level);
 int32_t cs_level(const CompressedStream *stream);
 // The bytes a writing stream has taken, modulo 2^32, as the gzip trailer records them.
 inline uint32_t cs_uncompressed_size(const CompressedStream *stream) { return static_cast<uint32_t>(stream->position); }
+
+// Both directions, modulo 2^32. Writing: the deflate data emitted, framing left out.
+// Reading: the input used, framing included: what inflate and the framing have
+// taken, not the look-ahead; once a zlib or bare deflate stream has ended, exactly
+// its length.
+uint32_t cs_compressed_size(const CompressedStream *stream);
+// What is read or written: gzip (also for input passed through), zlib or bare deflate.
+CsFormat cs_format(const CompressedStream *stream);
 
 // Finishes a writing stream (its statistics go to the out-values and its trailer to
 // the sink), then destroys the stream, which must not be used afterwards.

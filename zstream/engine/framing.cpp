@@ -1,5 +1,6 @@
 // Gzip member framing: the header and trailer as written, the byte source through
-// which headers and trailers are read, the header check and the end of a member.
+// which headers and trailers of every format are read, the header check, the end of
+// a member, and the running checks.
 #include <cstring>
 
 #include "engine_internal.h"
@@ -16,24 +17,6 @@ constexpr int kFlagExtra = 0x04;
 constexpr int kFlagName = 0x08;
 constexpr int kFlagComment = 0x10;
 constexpr int kFlagsReserved = 0xe0;
-
-// Makes at least `wanted` unread bytes available, fewer only when the input ends.
-// The unread bytes stay at the start of the buffer across refills, so a byte the
-// magic test has looked at is still there to be delivered.
-uint32_t cs_look_ahead(CompressedStream *stream, uint32_t wanted)
-{
-    while (stream->zstream.avail_in < wanted && !stream->inputEnded)
-        cs_refill(stream);
-    return stream->zstream.avail_in;
-}
-
-// Framing that is wrong or ends early is bad data, unless the channel failed
-// while it was read: that stays a channel failure.
-void cs_framing_cut(CompressedStream *stream)
-{
-    if (stream->status != Z_ERRNO)
-        stream->status = Z_DATA_ERROR; // -> failed
-}
 
 void cs_skip_bytes(CompressedStream *stream, int count)
 {
@@ -83,20 +66,97 @@ bool cs_read_magic(CompressedStream *stream)
     return false;
 }
 
-// Header and trailer bytes go out in one piece each. A short write fails the
-// stream: the member cannot be whole, whatever follows.
+void cs_write_header(CompressedStream *stream)
+{
+    static const unsigned char header[10] = {kMagic1, kMagic2, kMethodDeflate, 0, 0, 0, 0, 0, 0, kOsCode};
+    cs_put_framing(stream, header, sizeof header);
+}
+
+void cs_write_trailer(CompressedStream *stream)
+{
+    cs_put_u32le(stream, stream->crc);
+    cs_put_u32le(stream, cs_uncompressed_size(stream));
+}
+
+// The CRC-32 of the bytes since the member began, from the running one: crc32 is
+// linear, so the CRC of what came before, moved past the member's bytes, is what
+// the running CRC holds beyond the member's own. Moved in pieces that any z_off_t
+// can count.
+uint32_t cs_member_crc(const CompressedStream *stream)
+{
+    constexpr uint64_t kPiece = 1u << 30;
+    uLong before = stream->memberStartCrc;
+    for (uint64_t length = stream->crcLength - stream->memberStart; length != 0;) {
+        const uint64_t piece = length < kPiece ? length : kPiece;
+        before = crc32_combine(before, 0, static_cast<z_off_t>(piece));
+        length -= piece;
+    }
+    return stream->crc ^ static_cast<uint32_t>(before);
+}
+
+void cs_start_member(CompressedStream *stream)
+{
+    stream->memberStartCrc = stream->crc;
+    stream->memberStart = stream->crcLength;
+}
+
+// Run when inflate has finished a member: check its trailer (the CRC-32, and the
+// length modulo 2^32, which inflate counts from the member's start), then look for
+// what follows. Input that ends inside the trailer is a data error, not an end.
+void cs_end_member(CompressedStream *stream, const unsigned char *unfolded)
+{
+    cs_fold_crc(stream, unfolded, stream->zstream.next_out);
+    const uint32_t storedCrc = cs_get_u32le(stream);
+    const uint32_t storedLength = cs_get_u32le(stream);
+    if (cs_failed(stream))
+        return; // cut inside the trailer, or the channel failed
+    if (storedCrc != cs_member_crc(stream) || storedLength != static_cast<uint32_t>(stream->zstream.total_out)) {
+        stream->status = Z_DATA_ERROR; // -> failed
+        return;
+    }
+    stream->memberOffset = cs_input_offset(stream);
+    cs_read_header(stream);
+    if (stream->status == Z_OK) { // a next member, or bytes passed through, follow
+        inflateReset(&stream->zstream);
+        cs_start_member(stream);
+    }
+}
+
+} // namespace
+
+const CsFraming kGzipFraming = {
+    .format = CsFormat::Gzip,
+    .readHeader = cs_read_header,
+    .endStream = cs_end_member,
+    .foldCheck = cs_fold_nothing,
+    .openWriting = cs_write_header,
+    .putHeader = cs_frame_nothing,
+    .putTrailer = cs_write_trailer,
+};
+
+void cs_frame_nothing(CompressedStream *) {}
+
+void cs_fold_nothing(CompressedStream *, const unsigned char *, uInt) {}
+
+// A short write fails the stream: the member cannot be whole, whatever follows.
 void cs_put_framing(CompressedStream *stream, const unsigned char *bytes, uint32_t count)
 {
     if (stream->writeChannel(stream, bytes, count) != static_cast<int32_t>(count))
         stream->status = Z_ERRNO;
 }
 
-} // namespace
-
-void cs_write_header(CompressedStream *stream)
+void cs_framing_cut(CompressedStream *stream)
 {
-    static const unsigned char header[10] = {kMagic1, kMagic2, kMethodDeflate, 0, 0, 0, 0, 0, 0, kOsCode};
-    cs_put_framing(stream, header, sizeof header);
+    if (stream->status != Z_ERRNO)
+        stream->status = Z_DATA_ERROR; // -> failed
+}
+
+// A byte the magic test has looked at is still there to be delivered.
+uint32_t cs_look_ahead(CompressedStream *stream, uint32_t wanted)
+{
+    while (stream->zstream.avail_in < wanted && !stream->inputEnded)
+        cs_refill(stream);
+    return stream->zstream.avail_in;
 }
 
 void cs_put_u32le(CompressedStream *stream, uint32_t value)
@@ -188,28 +248,18 @@ void cs_read_header(CompressedStream *stream)
 
 void cs_fold_crc(CompressedStream *stream, const unsigned char *from, const unsigned char *to)
 {
-    if (to != from)
-        stream->crc = static_cast<uint32_t>(crc32(stream->crc, from, static_cast<uInt>(to - from)));
+    if (to == from)
+        return;
+    const auto count = static_cast<uInt>(to - from);
+    stream->crc = static_cast<uint32_t>(crc32(stream->crc, from, count));
+    stream->crcLength += count;
+    stream->framing->foldCheck(stream, from, count);
 }
 
-// Run when inflate has finished a member and the CRC-32 holds all its bytes: check
-// its trailer (the CRC-32, and the length modulo 2^32, which inflate counts from
-// the member's start), then look for what follows. Input that ends inside the
-// trailer is a data error, not an end.
-void cs_end_member(CompressedStream *stream)
+void cs_restart_checks(CompressedStream *stream)
 {
-    const uint32_t storedCrc = cs_get_u32le(stream);
-    const uint32_t storedLength = cs_get_u32le(stream);
-    if (cs_failed(stream))
-        return; // cut inside the trailer, or the channel failed
-    if (storedCrc != stream->crc || storedLength != static_cast<uint32_t>(stream->zstream.total_out)) {
-        stream->status = Z_DATA_ERROR; // -> failed
-        return;
-    }
-    stream->memberOffset = cs_input_offset(stream);
-    cs_read_header(stream);
-    if (stream->status == Z_OK) { // a next member, or bytes passed through, follow
-        inflateReset(&stream->zstream);
-        stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    }
+    stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    stream->crcLength = 0;
+    stream->adler = static_cast<uint32_t>(adler32(0, nullptr, 0));
+    cs_start_member(stream);
 }

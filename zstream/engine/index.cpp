@@ -117,7 +117,7 @@ void cs_note_member_start(CompressedStream *stream, uint64_t position)
     if (!cs_make_room(&index->memberStarts, index->memberStartCount, &index->memberStartCapacity, kMaxMemberStarts))
         return; // no room: that member is reached by reading, as without an index
     cs_note_input_size(stream);
-    index->memberStarts[index->memberStartCount++] = CsMemberStart{position, stream->memberOffset};
+    index->memberStarts[index->memberStartCount++] = CsMemberStart{position, stream->memberOffset, stream->memberStartCrc};
 }
 
 // A point inside a member is due once `spacing` bytes of the member's output lie
@@ -167,7 +167,8 @@ void cs_record_point(CompressedStream *stream, uint64_t position, const unsigned
     point.bits = static_cast<uint32_t>(z.data_type & 7);
     point.memberOffset = stream->memberOffset;
     point.memberLength = z.total_out;
-    point.memberCrc = stream->crc;
+    point.crc = stream->crc;
+    point.memberCrc = stream->memberStartCrc;
     if (!cs_store_window(stream, &point))
         return;
     cs_note_input_size(stream);
@@ -190,6 +191,17 @@ bool cs_input_from(CompressedStream *stream, int64_t offset)
     return true;
 }
 
+// The stream's checks at `position`, where crc covers every byte before it and
+// the current member began at memberStart with the CRC-32 memberCrc.
+void cs_restore_checks(CompressedStream *stream, uint64_t position, uint32_t crc, uint64_t memberStart,
+                       uint32_t memberCrc)
+{
+    stream->crc = crc;
+    stream->crcLength = position;
+    stream->memberStart = memberStart;
+    stream->memberStartCrc = memberCrc;
+}
+
 // Reads the member's header at `offset` again and readies inflate for its data.
 bool cs_restart_member(CompressedStream *stream, int64_t offset)
 {
@@ -201,7 +213,6 @@ bool cs_restart_member(CompressedStream *stream, int64_t offset)
     if (stream->status != Z_OK || stream->passThrough)
         return false; // not a member there any more
     inflateReset(&stream->zstream);
-    stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
     stream->memberOffset = offset;
     return true;
 }
@@ -223,6 +234,14 @@ const unsigned char *cs_window_of(CsIndex *index, const CsAccessPoint &point)
     return err == Z_STREAM_END ? index->scratch : nullptr;
 }
 
+bool cs_restart_at_start(CompressedStream *stream, const CsMemberStart &start)
+{
+    if (!cs_restart_member(stream, start.inputOffset))
+        return false;
+    cs_restore_checks(stream, start.position, start.crc, start.position, start.crc);
+    return true;
+}
+
 bool cs_restart_inside(CompressedStream *stream, const CsAccessPoint &point)
 {
     if (!cs_restart_member(stream, point.memberOffset))
@@ -239,7 +258,7 @@ bool cs_restart_inside(CompressedStream *stream, const CsAccessPoint &point)
     if (window == nullptr || inflateSetDictionary(&z, window, point.windowLength) != Z_OK)
         return false;
     z.total_out = static_cast<uLong>(point.memberLength);
-    stream->crc = point.memberCrc;
+    cs_restore_checks(stream, point.position, point.crc, point.position - point.memberLength, point.memberCrc);
     return true;
 }
 
@@ -277,7 +296,7 @@ void cs_restart_near(CompressedStream *stream, uint64_t target)
         return;
     const bool restarted = cs_file_size(stream) == index->inputSize &&
                            (pointAt > memberAt ? cs_restart_inside(stream, index->points[p - 1])
-                                               : cs_restart_member(stream, index->memberStarts[m - 1].inputOffset));
+                                               : cs_restart_at_start(stream, index->memberStarts[m - 1]));
     if (restarted) {
         stream->position = best;
         return;
@@ -323,7 +342,7 @@ uint32_t cs_crc_of_span(CompressedStream *stream, int64_t from)
 // Read through the stream's own file, which is back where it was afterwards.
 Fingerprint cs_fingerprint(CompressedStream *stream)
 {
-    const int64_t at = cs_file_tell(stream);
+    const int64_t at = static_cast<int64_t>(stream->inputOffset);
     Fingerprint print{};
     print.size = cs_file_size(stream);
     print.head = cs_crc_of_span(stream, 0);
@@ -388,6 +407,7 @@ void cs_write_index(const CsIndex *index, const Fingerprint &print, IndexWriter 
     for (uint32_t i = 0; i < index->memberStartCount; ++i) {
         out.number(index->memberStarts[i].position, 8);
         out.number(static_cast<uint64_t>(index->memberStarts[i].inputOffset), 8);
+        out.number(index->memberStarts[i].crc, 4);
     }
     for (uint32_t i = 0; i < index->pointCount; ++i) {
         const CsAccessPoint &p = index->points[i];
@@ -396,6 +416,7 @@ void cs_write_index(const CsIndex *index, const Fingerprint &print, IndexWriter 
         out.number(p.bits, 4);
         out.number(static_cast<uint64_t>(p.memberOffset), 8);
         out.number(p.memberLength, 8);
+        out.number(p.crc, 4);
         out.number(p.memberCrc, 4);
         out.number(p.windowLength, 4);
         out.number(p.storedLength, 4);
@@ -414,10 +435,12 @@ bool cs_read_point(IndexReader &in, const Fingerprint &print, uint64_t after, Cs
     p->bits = static_cast<uint32_t>(in.number(4));
     p->memberOffset = static_cast<int64_t>(in.number(8));
     p->memberLength = in.number(8);
+    p->crc = static_cast<uint32_t>(in.number(4));
     p->memberCrc = static_cast<uint32_t>(in.number(4));
     p->windowLength = static_cast<uint32_t>(in.number(4));
     p->storedLength = static_cast<uint32_t>(in.number(4));
-    if (!in.ok || p->position <= after || p->bits > 7 || p->inputOffset <= p->memberOffset ||
+    if (!in.ok || p->position <= after || p->memberLength > p->position || p->bits > 7 ||
+        p->inputOffset <= p->memberOffset ||
         p->inputOffset > print.size || p->memberOffset < 0 || p->windowLength > kWindowSize ||
         p->storedLength > p->windowLength)
         return false;
@@ -435,6 +458,7 @@ bool cs_read_member_starts(IndexReader &in, const Fingerprint &print, CsIndex *l
         CsMemberStart &m = loaded->memberStarts[i];
         m.position = in.number(8);
         m.inputOffset = static_cast<int64_t>(in.number(8));
+        m.crc = static_cast<uint32_t>(in.number(4));
         if (!in.ok || m.inputOffset <= after || m.inputOffset >= print.size ||
             (i != 0 && m.position < loaded->memberStarts[i - 1].position))
             return false;

@@ -34,7 +34,8 @@ struct CsAccessPoint {
     uint32_t bits;         // bits of the byte before it still to be used (0 to 7)
     int64_t memberOffset;  // input offset of the member's header
     uint64_t memberLength; // the member's output up to the point, as inflate counts it
-    uint32_t memberCrc;    // CRC-32 of the member's output up to the point
+    uint32_t crc;          // the stream's CRC-32 of every byte up to the point
+    uint32_t memberCrc;    // the stream's CRC-32 where the member began
     uint32_t windowLength; // bytes of output before the point the window holds
     uint32_t storedLength; // bytes of `window`: less than windowLength when deflated
     unsigned char *window; // owned
@@ -44,6 +45,7 @@ struct CsAccessPoint {
 struct CsMemberStart {
     uint64_t position;   // uncompressed position where the member begins
     int64_t inputOffset; // input offset of its header
+    uint32_t crc;        // the stream's CRC-32 of every byte before it
 };
 
 struct CsIndex {

@@ -79,7 +79,6 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
     if (stream->mode == 'r' && reader != nullptr) {
         stream->readChannel = cs_object_read;
         stream->seekChannel = cs_no_seek;
-        stream->delivered = 0;
         stream->reader = reader;
         stream->readRoutine = host_routine<ReadRoutine>(GetInterfaceRoutine(reader, readerInterface, kRoutineRead));
         stream->lastErrorRoutine = host_routine<LastErrorRoutine>(
@@ -102,23 +101,33 @@ bool cs_choose_channels(CompressedStream *stream, const char *path, const OpenMo
     return true;
 }
 
-// Reading streams consume the first member's header at open; startOffset is the
-// number of input bytes it took. Its fields are kept for a rewind. Gzip data in a
-// regular file gets an index (none when there is no memory for it).
-void cs_start_reading(CompressedStream *stream)
+const CsFraming *cs_framing_of(CsFormat format)
 {
-    cs_read_header(stream);
+    if (format == CsFormat::Zlib)
+        return &kZlibFraming;
+    return format == CsFormat::Deflate ? &kDeflateFraming : &kGzipFraming;
+}
+
+// Reading streams consume the first header at open; startOffset is the number of
+// input bytes it took. Its fields are kept for a rewind. Gzip data in a regular
+// file gets an index (none when there is no memory for it).
+void cs_start_reading(CompressedStream *stream, CsFormat format)
+{
+    if (format == CsFormat::Detect)
+        stream->framing = cs_detect_framing(stream);
+    stream->framing->readHeader(stream);
     stream->startOffset = cs_input_offset(stream);
     stream->passThroughFromStart = stream->passThrough;
     stream->firstHeader = stream->header;
-    if (stream->file != nullptr && !stream->passThrough && cs_file_is_regular(stream))
+    if (stream->framing == &kGzipFraming && stream->file != nullptr && !stream->passThrough &&
+        cs_file_is_regular(stream))
         stream->index = cs_index_new();
 }
 
 } // namespace
 
 CompressedStream *cs_open(const char *path, const char *mode, HostObject writer, HostObject reader,
-                          const char *readerInterface, PluginRoutine writeRoutine, uint8_t framing)
+                          const char *readerInterface, PluginRoutine writeRoutine, CsFormat format)
 {
     if (path == nullptr || mode == nullptr)
         return nullptr;
@@ -127,11 +136,12 @@ CompressedStream *cs_open(const char *path, const char *mode, HostObject writer,
         return nullptr;
     *stream = CompressedStream{}; // every pointer, routine and count empty
     stream->status = Z_OK;
-    stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
-    stream->noFraming = framing == 0;
+    stream->framing = cs_framing_of(format);
+    cs_restart_checks(stream);
 
     OpenMode open;
-    if (!cs_scan_mode(mode, &open) || open.mode == 0) {
+    if (!cs_scan_mode(mode, &open) || open.mode == 0 ||
+        !cs_format_allowed(static_cast<int32_t>(format), open.mode == 'w')) {
         cs_destroy(stream);
         return nullptr;
     }
@@ -144,9 +154,9 @@ CompressedStream *cs_open(const char *path, const char *mode, HostObject writer,
     }
 
     if (stream->mode == 'r')
-        cs_start_reading(stream);
-    else if (!stream->noFraming)
-        cs_write_header(stream);
+        cs_start_reading(stream, format);
+    else
+        stream->framing->openWriting(stream);
     return stream;
 }
 

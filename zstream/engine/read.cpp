@@ -1,5 +1,5 @@
-// Reading: inflating member after member, passing non-gzip input through,
-// rewinding, and seeking by reading forward.
+// Reading: inflating gzip member after member (or one zlib or bare deflate stream),
+// passing other input through, rewinding, and seeking by reading forward.
 //
 // A reading stream is in one of these states (status, passThrough); inputEnded
 // says apart from them that the read channel has run dry. cs_eof is true in
@@ -14,16 +14,17 @@
 //   out of memory  Z_MEM_ERROR             asks inflate again as inflating
 //   failed         Z_DATA_ERROR, Z_ERRNO   answers -1         refused
 //
-// Open and each end of a member reach inflating, passing, ended or failed through
-// the header check; only cs_rewind leaves ended and failed. Each transition is
-// marked "->" where it happens.
+// Open and each end of a stream reach inflating, passing, ended or failed through
+// the format's framing (its header and trailer checks); only cs_rewind leaves
+// ended and failed. Each transition is marked "->" where it happens.
 //
 // Reads of less than 4 KiB are served from the output buffer: inflate fills all
 // 16 KiB of it at once, which is where inflate is fast, and the CRC-32 takes each
-// fill whole. While bytes are buffered the stream is inflating; the status their fill ended
-// with waits in statusAfterBuffered. A member's end is met with the delivery of
-// its last byte, as a read straight into the caller's storage meets it; a failure
-// or a cut only by the read that asks beyond the last good byte.
+// fill whole. While bytes are buffered the stream is inflating; the status their
+// fill ended with waits in statusAfterBuffered. The end of a stream (a gzip
+// member) is met with the delivery of its last byte, as a read straight into the
+// caller's storage meets it; a failure or a cut only by the read that asks beyond
+// the last good byte.
 #include <cstdlib>
 #include <cstring>
 
@@ -36,7 +37,8 @@ namespace {
 constexpr uint32_t kStraightFrom = 4096;
 
 // Delivers input unchanged into the room at z.next_out: the look-ahead first, then
-// straight from the read channel. Positions count input bytes one for one.
+// straight from the read channel. Positions count input bytes one for one, and the
+// CRC-32 takes them too.
 uint32_t cs_pass_through(CompressedStream *stream, uint32_t room)
 {
     z_stream &z = stream->zstream;
@@ -58,6 +60,7 @@ uint32_t cs_pass_through(CompressedStream *stream, uint32_t room)
     }
     if (z.avail_out == room)
         stream->inputEnded = 1;
+    cs_fold_crc(stream, z.next_out - (room - z.avail_out), z.next_out);
     return room - z.avail_out;
 }
 
@@ -94,6 +97,14 @@ uint32_t cs_delivered(CompressedStream *stream, uint32_t count)
     return count;
 }
 
+// Inflate has finished the data of a stream, whose bytes are all in the CRC-32:
+// its format checks its end and what follows.
+void cs_end_stream(CompressedStream *stream)
+{
+    const unsigned char *allFolded = stream->zstream.next_out;
+    stream->framing->endStream(stream, allFolded); // -> inflating, passing, ended or failed
+}
+
 // The buffered bytes are all delivered: the stream takes the status their fill
 // ended with.
 void cs_settle(CompressedStream *stream)
@@ -101,13 +112,14 @@ void cs_settle(CompressedStream *stream)
     stream->status = stream->statusAfterBuffered;
     stream->statusAfterBuffered = Z_OK;
     if (stream->status == Z_STREAM_END)
-        cs_end_member(stream); // -> inflating, passing, ended or failed
+        cs_end_stream(stream);
 }
 
 // Fills the output buffer from inflate, or from the input passed through, once;
 // the status the fill ended with waits until its bytes are delivered.
 void cs_fill_buffer(CompressedStream *stream)
 {
+    stream->crcBeforeBuffered = stream->crc;
     cs_aim(stream, stream->outputBuffer, kBufferSize);
     if (stream->passThrough)
         cs_pass_through(stream, kBufferSize);
@@ -144,7 +156,7 @@ uint32_t cs_inflate_straight(CompressedStream *stream, unsigned char *to, uint32
     cs_aim(stream, to, room);
     cs_inflate_room(stream);
     if (stream->status == Z_STREAM_END)
-        cs_end_member(stream); // -> inflating, passing, ended or failed
+        cs_end_stream(stream);
     return cs_delivered(stream, room - stream->zstream.avail_out);
 }
 
@@ -152,20 +164,6 @@ uint32_t cs_pass_through_straight(CompressedStream *stream, unsigned char *to, u
 {
     cs_aim(stream, to, room);
     return cs_delivered(stream, cs_pass_through(stream, room));
-}
-
-// Moves the seek channel to input offset target. A seek to the current position
-// moves nothing, so the end stays as it was; input that cannot move (a channel
-// object, a pipe) answers only that one.
-int32_t cs_seek_input(CompressedStream *stream, int64_t target)
-{
-    if (static_cast<uint64_t>(target) == stream->position)
-        return 0;
-    if (!cs_can_seek(stream) || stream->seekChannel(stream, target) < 0)
-        return -1;
-    cs_drop_input(stream);
-    stream->position = static_cast<uint64_t>(target);
-    return 0;
 }
 
 // What a read with `room` left may take from the output buffer: the buffered
@@ -201,6 +199,42 @@ bool cs_skip_forward(CompressedStream *stream, uint64_t skip)
             return false;
     return true;
 }
+
+namespace {
+
+// Input passed through from its first byte moves the file itself, also past its
+// end. The bytes on the way there are read, from the position or, going back,
+// from the first byte, so that the CRC-32 covers every byte up to the new
+// position. A seek to the current position moves nothing, so the end stays as it
+// was; input that cannot move (a channel object, a pipe) answers only that one.
+int32_t cs_move_passed_input(CompressedStream *stream, uint64_t target)
+{
+    if (target == stream->position)
+        return 0;
+    // Forward, the buffered bytes are taken first, and the input goes on after them.
+    const bool back = target < stream->position;
+    const uint64_t from = back ? 0 : stream->position + stream->buffered;
+    if (!cs_can_seek(stream) || stream->seekChannel(stream, static_cast<int64_t>(from)) < 0)
+        return -1;
+    const uint32_t buffered = stream->buffered;
+    cs_drop_input(stream);
+    if (back) {
+        cs_restart_checks(stream);
+        stream->position = 0;
+    } else {
+        stream->buffered = buffered;
+    }
+    if (cs_skip_forward(stream, target - stream->position))
+        return 0;
+    // The input ended first: past its end there is nothing to fold.
+    if (cs_failed(stream) || stream->seekChannel(stream, static_cast<int64_t>(target)) < 0)
+        return -1;
+    stream->inputEnded = 0; // reading may meet the end again
+    stream->position = target;
+    return 0;
+}
+
+} // namespace
 
 uint32_t cs_take_buffered(CompressedStream *stream, unsigned char *to, uint32_t room)
 {
@@ -271,15 +305,16 @@ int32_t cs_read(CompressedStream *stream, void *destination, uint32_t count)
     return static_cast<int32_t>(got);
 }
 
-// Inflated input has ended once inflate has nothing left to give either; a stream
+// The data has ended (gzip members once the input has run dry, a zlib or bare
+// deflate stream at its own end), or input passed through has run dry; a stream
 // that failed or was cut short has ended too, so a loop on EOF stops there.
 int32_t cs_eof(CompressedStream *stream)
 {
     if (stream == nullptr || stream->mode != 'r' || stream->buffered != 0)
         return 0;
-    if (stream->status < 0)
+    if (stream->status < 0 || stream->status == Z_STREAM_END)
         return 1;
-    return stream->inputEnded && (stream->passThrough || stream->status == Z_STREAM_END);
+    return stream->inputEnded && stream->passThrough;
 }
 
 // The input goes back first: when it cannot (a pipe, a channel object) the stream
@@ -293,7 +328,7 @@ int32_t cs_rewind(CompressedStream *stream)
         return moved;
     stream->status = Z_OK; // -> inflating, or passing when passed through from the start
     cs_drop_input(stream);
-    stream->crc = static_cast<uint32_t>(crc32(0, nullptr, 0));
+    cs_restart_checks(stream);
     stream->passThrough = stream->passThroughFromStart;
     stream->header = stream->firstHeader;
     stream->position = 0;
@@ -306,7 +341,7 @@ int32_t cs_rewind(CompressedStream *stream)
 int32_t cs_move_read(CompressedStream *stream, int64_t target)
 {
     if (stream->passThroughFromStart)
-        return cs_seek_input(stream, target);
+        return cs_move_passed_input(stream, static_cast<uint64_t>(target));
 
     const uint64_t to = static_cast<uint64_t>(target);
     uint64_t skip = to;

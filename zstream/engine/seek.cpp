@@ -1,6 +1,7 @@
 // Seeking and telling, for both directions. Positions are uncompressed bytes,
 // decided in 64 bits and shown in 32; seeking from the end is not possible, and a
-// stream that failed does not move.
+// stream that failed does not move. Telling also gives the compressed size and
+// the format.
 #include "engine_internal.h"
 #include "index.h"
 
@@ -47,3 +48,12 @@ int32_t cs_tell(CompressedStream *stream)
         return -1;
     return cs_shown_position(stream);
 }
+
+uint32_t cs_compressed_size(const CompressedStream *stream)
+{
+    if (stream->mode == 'w')
+        return static_cast<uint32_t>(stream->zstream.total_out);
+    return static_cast<uint32_t>(stream->inputOffset - stream->zstream.avail_in);
+}
+
+CsFormat cs_format(const CompressedStream *stream) { return stream->framing->format; }

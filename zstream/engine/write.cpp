@@ -1,5 +1,5 @@
 // Writing: gathering small writes, deflating into the output buffer, draining it,
-// seeking forward with zeros, and closing with the gzip trailer.
+// seeking forward with zeros, and closing with the format's trailer.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,10 +11,17 @@ namespace {
 // CRC-32 take large pieces.
 constexpr uint32_t kGatherBelow = 4096;
 
-// Hands the first `count` bytes of the output buffer to the write channel; a
-// short write fails the stream.
+// Hands the first `count` bytes of the output buffer to the write channel, after
+// the format's header when it waited for the first deflate output; a short write
+// fails the stream.
 bool cs_emit(CompressedStream *stream, uint32_t count)
 {
+    if (stream->headerDue) {
+        stream->headerDue = 0;
+        stream->framing->putHeader(stream);
+        if (cs_failed(stream))
+            return false; // without its header the stream cannot be whole
+    }
     if (stream->writeChannel(stream, stream->outputBuffer, count) == static_cast<int32_t>(count))
         return true;
     stream->status = Z_ERRNO;
@@ -122,6 +129,10 @@ int32_t cs_write(CompressedStream *stream, const void *bytes, uint32_t count)
 
 uint32_t cs_crc(const CompressedStream *stream)
 {
+    if (stream->mode == 'r' && stream->buffered != 0) {
+        const auto taken = static_cast<uInt>(stream->nextBuffered - stream->outputBuffer);
+        return static_cast<uint32_t>(crc32(stream->crcBeforeBuffered, stream->outputBuffer, taken));
+    }
     if (stream->gathered == 0)
         return stream->crc;
     return static_cast<uint32_t>(crc32(stream->crc, stream->gatherBuffer, stream->gathered));
@@ -203,14 +214,10 @@ int32_t cs_close(CompressedStream *stream, uint32_t *uncompressedSize, uint32_t 
     if (stream->mode == 'w') {
         if (cs_drain(stream, Z_FINISH) != Z_OK)
             return cs_destroy(stream);
-        const uint32_t totalIn = cs_uncompressed_size(stream);
-        *uncompressedSize = totalIn;
-        *compressedSize = static_cast<uint32_t>(stream->zstream.total_out);
+        *uncompressedSize = cs_uncompressed_size(stream);
+        *compressedSize = cs_compressed_size(stream);
         *crc = stream->crc;
-        if (!stream->noFraming) {
-            cs_put_u32le(stream, stream->crc);
-            cs_put_u32le(stream, totalIn);
-        }
+        stream->framing->putTrailer(stream);
     }
     return cs_destroy(stream);
 }
