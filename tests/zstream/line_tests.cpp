@@ -262,3 +262,20 @@ TEST_F(LineTest, AddItemsTakesEveryLineOfAReader)
         EXPECT_TRUE(stream.call<bool>(kEOF));
     }
 }
+
+// Small reads and lines come from bytes inflated ahead: CRC counts only those delivered.
+TEST_F(LineTest, CrcCoversTheBytesDeliveredNotThoseReadAhead)
+{
+    const std::string text = "first line\nsecond line\n" + sample_text(50000);
+    StreamInput input(host, Over::File, gzip_member(text));
+    const Object reader = input.zstream_reader(host);
+    auto crcSoFar = [&] { return static_cast<uint32_t>(reader.get<int32_t>("CRC")); };
+    reader.call<String>(kRead, 3);
+    EXPECT_EQ(crcSoFar(), crc_of(text.substr(0, 3)));
+    reader.call<String>(kReadLine);
+    EXPECT_EQ(crcSoFar(), crc_of(text.substr(0, 11)));
+    reader.call<String>(kReadLine);
+    EXPECT_EQ(crcSoFar(), crc_of(text.substr(0, 23)));
+    reader.call(kSeek, 20000, false);
+    EXPECT_EQ(crcSoFar(), crc_of(text.substr(0, 20000)));
+}

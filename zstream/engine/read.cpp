@@ -76,7 +76,8 @@ void cs_inflate_room(CompressedStream *stream)
         if (z.avail_in == 0 && !stream->inputEnded && cs_refill(stream) == 0 && stream->status == Z_ERRNO)
             break; // -> failed, by the refill
         // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
-        stream->status = cs_index_inflate(stream, stream->position + static_cast<uint64_t>(z.next_out - room), &unfolded);
+        stream->status = cs_index_inflate(stream, stream->position + static_cast<uint64_t>(z.next_out - room),
+                                          &unfolded);
         if (stream->status != Z_OK || stream->inputEnded)
             break;
     }
