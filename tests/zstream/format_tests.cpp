@@ -230,18 +230,20 @@ TEST_P(FormatReading, ReadsWhatTheWriterMakes)
     }
 }
 
-// A zlib stream cut at every byte: a header cut short is refused at the
-// constructor, deflate data cut short is -5 at the end, and a trailer cut short is
-// bad data; whatever was delivered is the data's start. Bare deflate data cut
-// anywhere is -5.
+// A zlib stream cut at every byte, read as zlib and as detected: a header cut
+// short is refused at the constructor, deflate data cut short is -5 at the end,
+// and a trailer cut short is bad data; whatever was delivered is the data's start,
+// and no read answers the empty string before the failure shows. Bare deflate data
+// cut anywhere is -5.
 TEST_P(FormatReading, StreamCutAtEveryByte)
 {
     const SourceCase &source = GetParam();
     const std::string data = kData.substr(0, 3000);
-    for (int32_t format : {kZlib, kDeflate}) {
-        const std::string whole = format == kZlib ? zlib_stream(data, 9) : raw_deflate(data, 9);
-        const size_t deflateEnd = format == kZlib ? whole.size() - 4 : whole.size();
-        for (size_t cut = 0; cut < whole.size(); ++cut) {
+    for (int32_t format : {kZlib, kDetect, kDeflate}) {
+        const bool zlib = format != kDeflate;
+        const std::string whole = zlib ? zlib_stream(data, 9) : raw_deflate(data, 9);
+        const size_t deflateEnd = zlib ? whole.size() - 4 : whole.size();
+        for (size_t cut = format == kDetect ? 2 : 0; cut < whole.size(); ++cut) {
             SCOPED_TRACE("format " + std::to_string(format) + " cut at " + std::to_string(cut));
             Opened r(host, source, whole.substr(0, cut), format);
             const int32_t atOpen = r.object.call<int32_t>(kLastError);

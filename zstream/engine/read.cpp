@@ -78,6 +78,8 @@ void cs_inflate_room(CompressedStream *stream)
         // -> cut short (Z_BUF_ERROR) or failed (Z_DATA_ERROR)
         stream->status = cs_index_inflate(stream, stream->position + static_cast<uint64_t>(z.next_out - room),
                                           &unfolded);
+        if (stream->status == Z_OK && stream->inputEnded && z.avail_in == 0 && z.avail_out != 0)
+            stream->status = Z_BUF_ERROR; // -> cut short: inflate wants input that will not come
         if (stream->status != Z_OK || stream->inputEnded)
             break;
     }
