@@ -13,7 +13,7 @@
 // the position; a bound ZStreamWriter must hold the bytes of each block it was
 // handed, whichever buffer they came from, when it is closed. The stream keeps its
 // index of access points; after each seek of a known target a new stream of the same class with IndexSpacing 0 seeks
-// there too, and both must answer alike: the seek, the header fields and a read after it.
+// there too, and both must answer alike: the seek, the CRC, the header fields and a read after it.
 #include <climits>
 #include <string>
 
@@ -164,12 +164,12 @@ private:
 
     // What a stream answers after a seek, and after a read that follows it.
     struct Answers {
-        int32_t error, position;
+        int32_t error, position, crc;
         bool eof, passThrough;
         std::string name, comment;
         int32_t time;
         std::string bytes;
-        int32_t readError, positionAfter;
+        int32_t readError, positionAfter, crcAfter;
         bool operator==(const Answers &) const = default;
     };
 
@@ -177,12 +177,14 @@ private:
     {
         return {error,
                 stream.get<int32_t>("Position"),
+                stream.get<int32_t>("CRC"),
                 stream.call<bool>("EOF() as Boolean"),
                 stream.get<bool>("PassThrough"),
                 stream.get<String>("Name").str(),
                 stream.get<String>("Comment").str(),
                 stream.get<int32_t>("ModificationTime"),
                 {},
+                0,
                 0,
                 0};
     }
@@ -192,6 +194,7 @@ private:
         a.bytes = read.str();
         a.readError = stream.call<int32_t>("LastError() as Integer");
         a.positionAfter = stream.get<int32_t>("Position");
+        a.crcAfter = stream.get<int32_t>("CRC");
     }
 
     // A new stream that keeps no index, where a seek rewinds and reads forward,
@@ -216,11 +219,12 @@ private:
 
     static std::string described(const Answers &a)
     {
-        return "(error " + std::to_string(a.error) + ", at " + std::to_string(a.position) + ", eof " +
+        return "(error " + std::to_string(a.error) + ", at " + std::to_string(a.position) + ", crc " +
+               std::to_string(a.crc) + ", eof " +
                std::to_string(a.eof) + ", passing " + std::to_string(a.passThrough) + ", name '" + a.name +
                "', comment '" + a.comment + "', time " + std::to_string(a.time) + "; read " +
                std::to_string(a.bytes.size()) + " bytes, error " + std::to_string(a.readError) + ", at " +
-               std::to_string(a.positionAfter) + ")";
+               std::to_string(a.positionAfter) + ", crc " + std::to_string(a.crcAfter) + ")";
     }
 
     void position()
