@@ -7,18 +7,14 @@
 #include <functional>
 
 #include "peer_compare.h"
+#include "sample_data.h"
 #include "zlib_data.h"
 
 using namespace command_test;
 
 namespace {
 
-const std::string kText = [] {
-    std::string text;
-    for (int i = 0; i < 4000; ++i)
-        text += "record " + std::to_string(i * 7919 % 4001) + " of the zlib sample\n";
-    return text;
-}();
+const std::string kText = sample_text(120000);
 
 void text(const Folder &f) { f.write("x", kText); }
 
